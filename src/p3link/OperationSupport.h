@@ -1,10 +1,10 @@
 #pragma once
-// What the import and the write-back share inside p3link: a scope guard,
-// opening the project of the current identity, and the log numbers the
-// table can hold.
+// What the import and the write-back share inside p3link: opening the
+// project of the current identity, and the log numbers the table can hold.
 
 #include "common/ErrorText.h"
 #include "common/Errors.h"
+#include "common/ScopeExit.h"
 #include "p3link/P3Members.h"
 #include "p3link/P3Operations.h"
 #include "store/ActivityLayout.h"
@@ -13,31 +13,6 @@
 #include <optional>
 
 namespace orvane::p3link {
-
-// Runs `onExit` when the scope is left, unless dismissed.
-template <class F>
-class ScopeExit {
-public:
-    explicit ScopeExit(F f) : m_f(std::move(f)) {}
-    ScopeExit(const ScopeExit&) = delete;
-    ScopeExit& operator=(const ScopeExit&) = delete;
-    ~ScopeExit()
-    {
-        if (m_armed) {
-            try {
-                m_f();
-            } catch (...) {
-                // Clean-up on the way out must not replace the error that
-                // ended the operation.
-            }
-        }
-    }
-    void dismiss() { m_armed = false; }
-
-private:
-    F m_f;
-    bool m_armed = true;
-};
 
 inline P3Object openProject(const P3Object& session, const ProjectIdentity& project)
 {

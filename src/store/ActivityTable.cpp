@@ -1,6 +1,7 @@
 #include "store/ActivityTable.h"
 
 #include "common/Errors.h"
+#include "common/ScopeExit.h"
 #include "common/Utf8Text.h"
 #include "store/Database.h"
 #include "store/FilterSql.h"
@@ -296,12 +297,9 @@ void ActivityTable::open()
     // The connection refuses a table of another layout (see Database).
     m_database.handle();
     m_state = State::Browse;
-    try {
-        requery();
-    } catch (...) {
-        close();
-        throw;
-    }
+    ScopeExit closeOnFailure([this] { close(); });
+    requery();
+    closeOnFailure.dismiss();
 }
 
 void ActivityTable::close()
@@ -614,12 +612,9 @@ void ActivityTable::setFilter(const QString& filterText)
     if (m_filtered && isActive() && filterText != m_filterText) {
         const QString previous = m_filterText;
         m_filterText = filterText;
-        try {
-            refilter();
-        } catch (...) {
-            m_filterText = previous;
-            throw;
-        }
+        ScopeExit restoreOnFailure([&] { m_filterText = previous; });
+        refilter();
+        restoreOnFailure.dismiss();
         return;
     }
     m_filterText = filterText;
@@ -632,12 +627,9 @@ void ActivityTable::setFiltered(bool on)
     m_filtered = on;
     if (!isActive())
         return;
-    try {
-        refilter();
-    } catch (...) {
-        m_filtered = !on;
-        throw;
-    }
+    ScopeExit restoreOnFailure([&] { m_filtered = !on; });
+    refilter();
+    restoreOnFailure.dismiss();
 }
 
 void ActivityTable::requery()
@@ -664,12 +656,9 @@ void ActivityTable::requery()
     d->lastFetchedId = 0;
     d->fetchDone = false;
     m_importStamp = stamp;
-    try {
-        d->fetchChunk(db, kFirstChunk);
-    } catch (...) {
-        close();
-        throw;
-    }
+    ScopeExit closeOnFailure([this] { close(); });
+    d->fetchChunk(db, kFirstChunk);
+    closeOnFailure.dismiss();
     emit dataReread({});
     announceReset(true);
 }
@@ -688,8 +677,9 @@ void ActivityTable::requeryColumns(std::vector<int> columns)
     finishColumnsReread(std::move(columns));
 }
 
-void ActivityTable::ColumnReread::takeRow(const std::vector<int>& columns, sqlite3_stmt* select)
+void ActivityTable::ColumnReread::takeRow(const std::vector<int>& columns, const Statement& row)
 {
+    sqlite3_stmt* const select = row.get();
     if (!m_started) {
         m_started = true;
         m_columns = columns;

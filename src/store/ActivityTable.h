@@ -26,9 +26,9 @@
 #include <memory>
 #include <vector>
 
-struct sqlite3_stmt;
-
 namespace orvane::store {
+
+class Statement;
 
 class Database;
 
@@ -120,7 +120,7 @@ public:
         // The row `select` stands on: its rowid, then the values of
         // `columns` (ascending) in result columns 1, 2, ...; rows come in
         // rowid order, every row of the table.
-        void takeRow(const std::vector<int>& columns, sqlite3_stmt* select);
+        void takeRow(const std::vector<int>& columns, const Statement& select);
 
     private:
         friend class ActivityTable;

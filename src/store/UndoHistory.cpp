@@ -272,7 +272,7 @@ bool recordDifferences(UndoHistory::Step& step, sqlite3* db, const std::vector<i
     std::vector<char> now;
     while (select.step()) {
         if (alsoRead)
-            alsoRead(columns, select.get());
+            alsoRead(columns, select);
         const sqlite3_int64 rowId = sqlite3_column_int64(select.get(), 0);
         if (p >= end || readRaw<sqlite3_int64>(p) != rowId)
             return false;
@@ -607,7 +607,7 @@ UndoRecording::UndoRecording(UndoHistory& history, QString label) : m_history(hi
     // change; installing it makes SQLite prepare again the statements
     // prepared before, so none runs unseen.
     sqlite3_set_authorizer(db, authorize, &m_watch);
-    m_db = db;
+    m_hooked = true;
     if (!history.isEnabled())
         return;
     m_step = std::make_unique<UndoHistory::Step>();
@@ -627,12 +627,17 @@ UndoRecording::~UndoRecording()
 
 void UndoRecording::stop()
 {
-    if (!m_db)
+    if (!m_hooked)
         return;
-    auto* db = static_cast<sqlite3*>(m_db);
+    m_hooked = false;
+    // A connection closed since took its hooks with it; handle() would
+    // open a new one.
+    Database& database = m_history.m_database;
+    if (!database.isOpen())
+        return;
+    sqlite3* db = database.handle();
     sqlite3_preupdate_hook(db, nullptr, nullptr);
     sqlite3_set_authorizer(db, nullptr, nullptr);
-    m_db = nullptr;
 }
 
 int UndoRecording::runColumnStatement(const QString& statementText, const std::function<int()>& run,

@@ -29,9 +29,9 @@
 #include <optional>
 #include <vector>
 
-struct sqlite3_stmt;
-
 namespace orvane::store {
+
+class Statement;
 
 class Database;
 
@@ -129,7 +129,7 @@ public:
     // each row of that read as well, inside the transaction (see
     // ActivityTable::ColumnReread): the table's re-read takes those values
     // instead of reading the file once more.
-    using RowReader = std::function<void(const std::vector<int>& columns, sqlite3_stmt* row)>;
+    using RowReader = std::function<void(const std::vector<int>& columns, const Statement& row)>;
     int runColumnStatement(const QString& statementText, const std::function<int()>& run,
                            const RowReader& alsoRead = {});
 
@@ -145,7 +145,7 @@ private:
     UndoHistory& m_history;
     ColumnWatch m_watch;
     std::unique_ptr<UndoHistory::Step> m_step;
-    void* m_db = nullptr;
+    bool m_hooked = false;   // the authorizer (and hook) are installed
 };
 
 } // namespace orvane::store

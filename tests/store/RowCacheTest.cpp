@@ -239,7 +239,7 @@ TEST_F(RowCacheTest, ColumnReReadShowsWhatAWholeReReadShows)
             ActivityTable::ColumnReread reread = table.startColumnReread();
             recording.runColumnStatement(
                 statement, [&store, &statement] { return store.ADOCon.execute(statement); },
-                [&reread](const std::vector<int>& set, sqlite3_stmt* row) { reread.takeRow(set, row); });
+                [&reread](const std::vector<int>& set, const store::Statement& row) { reread.takeRow(set, row); });
             recording.finish();
             if (road == FromTheChangeAfterAFetch)
                 table.fetchAll();
