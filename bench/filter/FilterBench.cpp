@@ -61,13 +61,12 @@ int main(int argc, char** argv)
     const filter::ActivityFilterColumns columns;
     for (const int n : counts) {
         filter::TcxDBDataFilterCriteria source(&columns);
-        {
-            filter::FilterChangeLock lock(source);
+        filter::inOneChange(source, [&] {
             source.Root()->SetBoolOperatorKind(filter::fboOr);
             for (int k = 0; k < n; ++k)
                 source.AddCondition(nullptr, store::logColumn(1), filter::foEqual, QString(),
                                     QStringLiteral("value %1").arg(k));
-        }
+        });
         const QByteArray bytes = filter::WriteCriteria(source);
 
         QElapsedTimer timer;

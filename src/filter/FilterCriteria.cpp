@@ -208,8 +208,9 @@ TcxFilterCriteriaItem* TcxDBDataFilterCriteria::AddCondition(TcxFilterCriteriaIt
                                                              const QString& displayText,
                                                              const QVariant& value)
 {
-    FilterChangeLock lock(*this);
-    return new TcxFilterCriteriaItem(*this, group ? group : m_root.get(), columnId, kind, displayText, value);
+    return inOneChange(*this, [&] {
+        return new TcxFilterCriteriaItem(*this, group ? group : m_root.get(), columnId, kind, displayText, value);
+    });
 }
 
 TcxFilterCriteriaItemList* TcxDBDataFilterCriteria::AddGroup(TcxFilterCriteriaItemList* parent,
@@ -261,10 +262,11 @@ void TcxDBDataFilterCriteria::RemoveColumnConditions(int columnId)
 
 void TcxDBDataFilterCriteria::ClearConditions()
 {
-    FilterChangeLock lock(*this);
-    while (!m_root->IsEmpty())
-        delete m_root->m_items.last();
-    m_root->m_kind = fboAnd;
+    inOneChange(*this, [&] {
+        while (!m_root->IsEmpty())
+            delete m_root->m_items.last();
+        m_root->m_kind = fboAnd;
+    });
 }
 
 TcxFilterCriteriaItem* TcxDBDataFilterCriteria::findIn(const TcxFilterCriteriaItemList& group, int columnId) const

@@ -12,6 +12,7 @@
 // count returns to zero (also when nothing changed). Every announcement runs
 // PushFilter and then emits filterChanged().
 
+#include "common/ScopeExit.h"
 #include "filter/FilterOperators.h"
 #include "filter/FilterValues.h"
 #include "store/ActivityLayout.h"
@@ -28,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace orvane::filter {
 
@@ -250,31 +252,27 @@ private:
     std::function<QDate()> m_today;
 };
 
-// RAII change lock.
-class FilterChangeLock {
-public:
-    explicit FilterChangeLock(TcxDBDataFilterCriteria& criteria)
-        : m_criteria(criteria), m_exceptions(std::uncaught_exceptions())
-    {
-        m_criteria.BeginChange();
+// Runs `change` between BeginChange and EndChange, so that what it does is
+// announced once, when it ends, and returns what `change` returns. The
+// announcement's error (the table refused the filter) reaches the caller;
+// when `change` itself fails, the change still ends, and its own error is
+// the one that leaves.
+template <class Change>
+auto inOneChange(TcxDBDataFilterCriteria& criteria, Change&& change) -> decltype(change())
+{
+    criteria.BeginChange();
+    ScopeExit endAfterFailure([&] { criteria.EndChange(); });
+    if constexpr (std::is_void_v<decltype(change())>) {
+        change();
+        endAfterFailure.dismiss();
+        criteria.EndChange();
+    } else {
+        auto result = change();
+        endAfterFailure.dismiss();
+        criteria.EndChange();
+        return result;
     }
-    // The announcement's error reaches the caller, unless the scope is
-    // already being left by another error.
-    ~FilterChangeLock() noexcept(false)
-    {
-        if (std::uncaught_exceptions() > m_exceptions) {
-            try { m_criteria.EndChange(); } catch (...) {}
-        } else {
-            m_criteria.EndChange();
-        }
-    }
-    FilterChangeLock(const FilterChangeLock&) = delete;
-    FilterChangeLock& operator=(const FilterChangeLock&) = delete;
-
-private:
-    TcxDBDataFilterCriteria& m_criteria;
-    int m_exceptions;
-};
+}
 
 // PushFilter's view of a dataset with the members of orvane::store::
 // ActivityTable (filter, setFilter, filtered, setFiltered, state, post,

@@ -475,10 +475,11 @@ void ReadCriteria(TcxDBDataFilterCriteria& criteria, const QByteArray& bytes)
         requireKnownColumns(*columns, root);
 
     // Everything read: now replace the tree, with one announcement.
-    FilterChangeLock lock(criteria);
-    criteria.ClearConditions();
-    criteria.Root()->SetBoolOperatorKind(TcxFilterBoolOperatorKind(root.kind));
-    build(criteria, nullptr, root);
+    inOneChange(criteria, [&] {
+        criteria.ClearConditions();
+        criteria.Root()->SetBoolOperatorKind(TcxFilterBoolOperatorKind(root.kind));
+        build(criteria, nullptr, root);
+    });
 }
 
 void ReadCriteria(TcxDBDataFilterCriteria& criteria, QIODevice& device)

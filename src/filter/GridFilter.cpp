@@ -192,32 +192,33 @@ int GridFilterLink::highlightedEntry(int columnId, const QList<TcxFilterValueIte
 void GridFilterLink::pick(int columnId, const TcxFilterValueItem& item)
 {
     TcxDBDataFilterCriteria& c = *m_criteria;
-    FilterChangeLock lock(c);
-    switch (item.kind) {
-    case TcxFilterValueItem::fviAll:
-        if (c.FindColumnCondition(columnId))
+    inOneChange(c, [&] {
+        switch (item.kind) {
+        case TcxFilterValueItem::fviAll:
+            if (c.FindColumnCondition(columnId))
+                c.RemoveColumnConditions(columnId);
+            break;
+        case TcxFilterValueItem::fviCustom:
+            openCustomDialog(columnId);
+            break;
+        case TcxFilterValueItem::fviBlanks:
+        case TcxFilterValueItem::fviNonBlanks:
+            c.SetActive(true);
             c.RemoveColumnConditions(columnId);
-        break;
-    case TcxFilterValueItem::fviCustom:
-        openCustomDialog(columnId);
-        break;
-    case TcxFilterValueItem::fviBlanks:
-    case TcxFilterValueItem::fviNonBlanks:
-        c.SetActive(true);
-        c.RemoveColumnConditions(columnId);
-        c.AddCondition(nullptr, columnId, item.kind == TcxFilterValueItem::fviBlanks ? foEqual : foNotEqual,
-                       QStringLiteral("blank"), QVariant());
-        break;
-    default: {
-        c.SetActive(true);
-        c.RemoveColumnConditions(columnId);
-        QString text = item.displayText;
-        if (text.isEmpty() && !isNullValue(item.value))
-            text = item.value.toString();
-        c.AddCondition(nullptr, columnId, foEqual, text, item.value);
-        break;
-    }
-    }
+            c.AddCondition(nullptr, columnId, item.kind == TcxFilterValueItem::fviBlanks ? foEqual : foNotEqual,
+                           QStringLiteral("blank"), QVariant());
+            break;
+        default: {
+            c.SetActive(true);
+            c.RemoveColumnConditions(columnId);
+            QString text = item.displayText;
+            if (text.isEmpty() && !isNullValue(item.value))
+                text = item.value.toString();
+            c.AddCondition(nullptr, columnId, foEqual, text, item.value);
+            break;
+        }
+        }
+    });
 }
 
 bool GridFilterLink::isSimpleCriteria() const
@@ -269,15 +270,13 @@ void GridFilterLink::attachPanel(grid::ActivityGrid& grid)
     // The close button clears every condition; Active stays as it is.
     connect(m_panel, &FilterPanel::closeClicked, this, [this] {
         run([this] {
-            FilterChangeLock lock(*m_criteria);
-            m_criteria->ClearConditions();
+            inOneChange(*m_criteria, [&] { m_criteria->ClearConditions(); });
         });
     });
     // A switch the table refused leaves the box showing the criteria's state.
     connect(m_panel, &FilterPanel::activeClicked, this, [this](bool on) {
         run([this, on] {
-            FilterChangeLock lock(*m_criteria);
-            m_criteria->SetActive(on);
+            inOneChange(*m_criteria, [&] { m_criteria->SetActive(on); });
         });
         refreshPanel();
     });

@@ -292,17 +292,18 @@ void TcxFilterDialog::accept()
         c.AddCondition(group, m_columnId, kindOfDisplayOperator(op), blank ? QStringLiteral("blank") : texts[row - 1], v);
     };
     try {
-        FilterChangeLock lock(c);
-        c.Root()->SetBoolOperatorKind(fboAnd);
-        c.RemoveColumnConditions(m_columnId);
-        if (operatorOf(2) != DisplayOperator::None) {
-            TcxFilterCriteriaItemList* group = c.AddGroup(nullptr, rbOr->isChecked() ? fboOr : fboAnd);
-            add(group, 1);
-            add(group, 2);
-        } else {
-            add(nullptr, 1);
-        }
-        c.SetActive(true);
+        inOneChange(c, [&] {
+            c.Root()->SetBoolOperatorKind(fboAnd);
+            c.RemoveColumnConditions(m_columnId);
+            if (operatorOf(2) != DisplayOperator::None) {
+                TcxFilterCriteriaItemList* group = c.AddGroup(nullptr, rbOr->isChecked() ? fboOr : fboAnd);
+                add(group, 1);
+                add(group, 2);
+            } else {
+                add(nullptr, 1);
+            }
+            c.SetActive(true);
+        });
     } catch (...) {
         m_error = std::current_exception();
     }

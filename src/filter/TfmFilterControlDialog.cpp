@@ -371,44 +371,45 @@ void TfmFilterControlDialog::loadRows()
 void TfmFilterControlDialog::buildConditions()
 {
     TcxDBDataFilterCriteria& c = *m_editor;
-    FilterChangeLock lock(c);
-    c.ClearConditions();
-    c.Root()->SetBoolOperatorKind(TcxFilterBoolOperatorKind(m_root.boolKind));
-    std::function<void(const Row&, TcxFilterCriteriaItemList*)> walk = [&](const Row& row, TcxFilterCriteriaItemList* group) {
-        for (const auto& child : row.children) {
-            if (child->group) {
-                walk(*child, c.AddGroup(group, TcxFilterBoolOperatorKind(child->boolKind)));
-                continue;
-            }
-            const auto column = c.Columns() ? c.Columns()->columnById(child->columnId) : std::nullopt;
-            const store::FieldKind kind = column ? column->kind : store::FieldKind::Text;
-            const DisplayOperator op = child->op;
-            const TcxFilterOperatorKind opKind = kindOfDisplayOperator(op);
-            if (isBlankTest(op)) {
-                c.AddCondition(group, child->columnId, opKind, QStringLiteral("blank"), QVariant());
-            } else if (isRangeOperator(op)) {
-                QVariant a = valueOfText(child->values.value(0), kind);
-                QVariant b = valueOfText(child->values.value(1), kind);
-                if (!smaller(a, b, kind))
-                    std::swap(a, b);
-                const QString text = textOfValue(a, kind) + QLatin1Char(';') + textOfValue(b, kind);
-                c.AddCondition(group, child->columnId, opKind, text, QVariantList{a, b});
-            } else if (isListOperator(op)) {
-                QVariantList values;
-                QStringList texts;
-                for (const QString& t : child->values) {
-                    values << valueOfText(t, kind);
-                    texts << textOfValue(values.last(), kind);
+    inOneChange(c, [&] {
+        c.ClearConditions();
+        c.Root()->SetBoolOperatorKind(TcxFilterBoolOperatorKind(m_root.boolKind));
+        std::function<void(const Row&, TcxFilterCriteriaItemList*)> walk = [&](const Row& row, TcxFilterCriteriaItemList* group) {
+            for (const auto& child : row.children) {
+                if (child->group) {
+                    walk(*child, c.AddGroup(group, TcxFilterBoolOperatorKind(child->boolKind)));
+                    continue;
                 }
-                c.AddCondition(group, child->columnId, opKind, texts.join(QLatin1Char(';')), values);
-            } else {
-                const QVariant v = valueOfText(child->values.value(0), kind);
-                const QString text = textOfValue(v, kind);
-                c.AddCondition(group, child->columnId, opKind, text.isEmpty() ? QStringLiteral("blank") : text, v);
+                const auto column = c.Columns() ? c.Columns()->columnById(child->columnId) : std::nullopt;
+                const store::FieldKind kind = column ? column->kind : store::FieldKind::Text;
+                const DisplayOperator op = child->op;
+                const TcxFilterOperatorKind opKind = kindOfDisplayOperator(op);
+                if (isBlankTest(op)) {
+                    c.AddCondition(group, child->columnId, opKind, QStringLiteral("blank"), QVariant());
+                } else if (isRangeOperator(op)) {
+                    QVariant a = valueOfText(child->values.value(0), kind);
+                    QVariant b = valueOfText(child->values.value(1), kind);
+                    if (!smaller(a, b, kind))
+                        std::swap(a, b);
+                    const QString text = textOfValue(a, kind) + QLatin1Char(';') + textOfValue(b, kind);
+                    c.AddCondition(group, child->columnId, opKind, text, QVariantList{a, b});
+                } else if (isListOperator(op)) {
+                    QVariantList values;
+                    QStringList texts;
+                    for (const QString& t : child->values) {
+                        values << valueOfText(t, kind);
+                        texts << textOfValue(values.last(), kind);
+                    }
+                    c.AddCondition(group, child->columnId, opKind, texts.join(QLatin1Char(';')), values);
+                } else {
+                    const QVariant v = valueOfText(child->values.value(0), kind);
+                    const QString text = textOfValue(v, kind);
+                    c.AddCondition(group, child->columnId, opKind, text.isEmpty() ? QStringLiteral("blank") : text, v);
+                }
             }
-        }
-    };
-    walk(m_root, nullptr);
+        };
+        walk(m_root, nullptr);
+    });
 }
 
 void TfmFilterControlDialog::apply()
@@ -416,9 +417,10 @@ void TfmFilterControlDialog::apply()
     buildConditions();
     TcxDBDataFilterCriteria& view = m_link.criteria();
     try {
-        FilterChangeLock lock(view);
-        ReadCriteria(view, WriteCriteria(*m_editor));
-        view.SetActive(true);
+        inOneChange(view, [&] {
+            ReadCriteria(view, WriteCriteria(*m_editor));
+            view.SetActive(true);
+        });
     } catch (...) {
         keepError();
     }

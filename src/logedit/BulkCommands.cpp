@@ -1,13 +1,14 @@
 #include "logedit/BulkCommands.h"
 
 #include "common/Errors.h"
+#include "common/ScopeExit.h"
 #include "logedit/MultiLogLines.h"
 #include "store/ActivityLayout.h"
 #include "store/ActivityStore.h"
+#include "store/Statement.h"
 
 #include <QRegularExpression>
 
-#include <exception>
 #include <optional>
 #include <vector>
 
@@ -70,60 +71,34 @@ QString withRowFilter(const QString& statement, const store::ActivityTable& tabl
     return statement + QStringLiteral(" WHERE ") + table.filter();
 }
 
-namespace {
-
-// Re-reads the table when the scope ends. While an error of the statement
-// is on its way out, a failing re-read must not replace it (nor end the
-// program): the statement's error is the one the user sees.
-class RequeryOnExit {
-public:
-    explicit RequeryOnExit(store::ActivityTable& table)
-        : m_table(table), m_exceptions(std::uncaught_exceptions()) {}
-    RequeryOnExit(const RequeryOnExit&) = delete;
-    RequeryOnExit& operator=(const RequeryOnExit&) = delete;
-    // The statement ran and can only have set these columns: the re-read
-    // takes them alone, from `reread` when it holds them.
-    void narrowTo(std::optional<std::vector<int>> columns, store::ActivityTable::ColumnReread&& reread)
-    {
-        m_columns = std::move(columns);
-        m_reread = std::move(reread);
-    }
-    ~RequeryOnExit() noexcept(false)
-    {
-        if (std::uncaught_exceptions() > m_exceptions) {
-            try {
-                m_table.requery();
-            } catch (...) {
-            }
-            return;
-        }
-        if (m_columns)
-            m_table.requeryColumns(*m_columns, std::move(m_reread));
-        else
-            m_table.requery();
-    }
-
-private:
-    store::ActivityTable& m_table;
-    int m_exceptions;
-    std::optional<std::vector<int>> m_columns;
-    store::ActivityTable::ColumnReread m_reread;
-};
-
-} // namespace
-
 int runBulkStatement(store::ActivityStore& store, const QString& statement)
 {
-    const QString text = withRowFilter(statement, store.taActivities);
-    RequeryOnExit requery(store.taActivities);
-    store::UndoRecording recording(store.undo, QStringLiteral("bulk command"));
-    store.qLog2Log.setSql(text);
-    store::ActivityTable::ColumnReread reread = store.taActivities.startColumnReread();
-    const int changed = recording.runColumnStatement(
-        text, [&store] { return store.qLog2Log.execSQL(); },
-        [&reread](const std::vector<int>& columns, sqlite3_stmt* row) { reread.takeRow(columns, row); });
-    recording.finish();
-    requery.narrowTo(recording.columnsSet(), std::move(reread));
+    store::ActivityTable& table = store.taActivities;
+    const QString text = withRowFilter(statement, table);
+    // A statement that failed may still have reached the file's rows (or
+    // the table's cache may be behind them): the whole table is read again.
+    // A failing re-read there must not replace the statement's error.
+    ScopeExit requeryAfterFailure([&table] { table.requery(); });
+    store::ActivityTable::ColumnReread reread;
+    std::optional<std::vector<int>> columnsSet;
+    int changed = 0;
+    {
+        store::UndoRecording recording(store.undo, QStringLiteral("bulk command"));
+        store.qLog2Log.setSql(text);
+        reread = table.startColumnReread();
+        changed = recording.runColumnStatement(
+            text, [&store] { return store.qLog2Log.execSQL(); },
+            [&reread](const std::vector<int>& columns, const store::Statement& row) { reread.takeRow(columns, row); });
+        recording.finish();
+        columnsSet = recording.columnsSet();
+    }
+    requeryAfterFailure.dismiss();
+    // The statement can only have set these columns: the re-read takes them
+    // alone, from what the statement's own read took when it holds them.
+    if (columnsSet)
+        table.requeryColumns(*columnsSet, std::move(reread));
+    else
+        table.requery();
     return changed;
 }
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 using namespace orvane;
 using namespace orvane::filter;
@@ -368,14 +369,28 @@ TEST_F(FilterCriteriaTest, ChangesAreAnnouncedOncePerLock)
     EXPECT_EQ(count([&] { criteria.AddCondition(nullptr, kLog1, foEqual, "", QStringLiteral("a")); }), 1);
     EXPECT_EQ(count([&] { criteria.AddGroup(nullptr, fboOr); }), 1);
     EXPECT_EQ(count([&] {
-                  FilterChangeLock outer(criteria);
-                  auto* g = criteria.AddGroup(nullptr, fboOr);
-                  criteria.AddCondition(g, kLog2, foEqual, "", QStringLiteral("b"));
-                  criteria.SetActive(true);
-                  EXPECT_EQ(announcements, 0);
+                  inOneChange(criteria, [&] {
+                      auto* g = criteria.AddGroup(nullptr, fboOr);
+                      criteria.AddCondition(g, kLog2, foEqual, "", QStringLiteral("b"));
+                      criteria.SetActive(true);
+                      EXPECT_EQ(announcements, 0);
+                  });
               }),
               1);
-    EXPECT_EQ(count([&] { FilterChangeLock nothing(criteria); }), 1);
+    EXPECT_EQ(count([&] { inOneChange(criteria, [] {}); }), 1);
+    // A change that fails still ends (what it did is announced once) and its
+    // own error is the one that leaves; later changes are announced again.
+    EXPECT_EQ(count([&] {
+                  EXPECT_THROW(inOneChange(criteria,
+                                           [&] {
+                                               criteria.AddCondition(nullptr, kLog3, foEqual, "", QStringLiteral("c"));
+                                               throw std::runtime_error("the change failed");
+                                           }),
+                               std::runtime_error);
+              }),
+              1);
+    EXPECT_NE(criteria.FindColumnCondition(kLog3), nullptr);
+    EXPECT_EQ(count([&] { criteria.RemoveColumnConditions(kLog3); }), 1);
     EXPECT_EQ(count([&] { criteria.RemoveColumnConditions(kFlag); }), 0);
     EXPECT_EQ(count([&] { criteria.RemoveColumnConditions(kLog1); }), 1);
     EXPECT_EQ(count([&] { criteria.SetActive(true); }), 0);
@@ -454,7 +469,7 @@ TEST_F(FilterPushTest, AnEqualTextIsIgnoredAndAChangePostsAndMovesFirst)
     ASSERT_EQ(visibleIds(), QStringList({"A1", "A2", "A3"}));
 
     resets = 0;
-    { FilterChangeLock unchanged(criteria); }
+    inOneChange(criteria, [] {});
     EXPECT_EQ(resets, 0);
 
     table.setCurrentRow(2);
@@ -490,7 +505,7 @@ TEST_F(FilterPushTest, ARelativeDateConditionsFirstTextHoldsItsRange)
     // The range moves only with the next announcement.
     today = kToday.addDays(1);
     EXPECT_TRUE(table.filter().contains(QStringLiteral("'31.12.2003'")));
-    { FilterChangeLock touch(criteria); }
+    inOneChange(criteria, [] {});
     EXPECT_EQ(table.filter(), QStringLiteral("(('01.01.2004' <= EarlyStart) AND (EarlyStart < '02.01.2004'))"));
     EXPECT_EQ(visibleIds(), QStringList());
 }

@@ -239,10 +239,9 @@ private slots:
         table().fetchAll();
         const int id = col("ActivityID");
         for (int max : {0, 15}) {
-            {
-                filter::FilterChangeLock lock(criteria());
+            filter::inOneChange(criteria(), [&] {
                 criteria().ClearConditions();
-            }
+            });
             link().setMaxDropDownCount(max);
             link().openDropDown(id);
             filter::FilterDropDown* dropDown = openDropDown();
@@ -269,11 +268,8 @@ private slots:
         }
         // Reopened with the last entry highlighted, the list still starts at "(All)".
         QCOMPARE(shown(), QStringList({"Z29"}));
-        {
-            // The condition stays, the rows come back, so the list is long.
-            filter::FilterChangeLock lock(criteria());
-            criteria().SetActive(false);
-        }
+        // The condition stays, the rows come back, so the list is long.
+        filter::inOneChange(criteria(), [&] { criteria().SetActive(false); });
         link().openDropDown(id);
         filter::FilterDropDown* dropDown = openDropDown();
         QVERIFY(dropDown);
@@ -594,10 +590,9 @@ private slots:
         QCOMPARE(shown(), QStringList({"A", "C"}));
 
         // Reopened it shows both with OR; OK replaces them and resets the root.
-        {
-            filter::FilterChangeLock lock(criteria());
+        filter::inOneChange(criteria(), [&] {
             criteria().Root()->SetBoolOperatorKind(filter::fboOr);
-        }
+        });
         TcxFilterDialog again(link(), log1);
         QCOMPARE(again.cbOperator1->currentText(), QString("equals"));
         QCOMPARE(qobject_cast<QLineEdit*>(again.edValue1)->text(), QString("one A"));
@@ -706,12 +701,11 @@ private slots:
     {
         const int finish = col("EarlyFinish");
         criteria().SetCurrentDateSource([] { return QDate(2024, 6, 1); });
-        {
-            filter::FilterChangeLock lock(criteria());
+        filter::inOneChange(criteria(), [&] {
             criteria().AddCondition(nullptr, finish, filter::foGreaterEqual, "x",
                                     QDateTime(QDate(2024, 5, 2), QTime(0, 0)));
             criteria().SetActive(true);
-        }
+        });
         const QString before = table().filter();
         QCOMPARE(shown(), QStringList({"A", "B"}));
         TfmFilterControlDialog builder(link());
@@ -782,12 +776,11 @@ private slots:
     void builderOpenedFromCustomAppliesWhenItCloses()
     {
         // A root of kind OR is too complex for the custom filter dialog.
-        {
-            filter::FilterChangeLock lock(criteria());
+        filter::inOneChange(criteria(), [&] {
             criteria().Root()->SetBoolOperatorKind(filter::fboOr);
             criteria().AddCondition(nullptr, col("ActivityID"), filter::foEqual, "A", "A");
             criteria().SetActive(true);
-        }
+        });
         QCOMPARE(shown(), QStringList({"A"}));
         QString filterDuringApply;
         bool sawBuilder = false;
@@ -885,10 +878,9 @@ private slots:
         QTimer::singleShot(0, this, [&] {
             auto* dialog = qobject_cast<TcxFilterDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
-            {
-                filter::FilterChangeLock lock(criteria());
+            filter::inOneChange(criteria(), [&] {
                 criteria().AddCondition(nullptr, 9999, filter::foEqual, "q", "q");
-            }
+            });
             QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
         });
         pickText(col("Log#1"), "(Custom...)");

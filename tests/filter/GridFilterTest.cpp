@@ -183,17 +183,15 @@ TEST_F(GridFilterTest, HighlightedEntryFollowsTheColumnsFirstCondition)
     link->pick(log2, entry(log2, "(All)"));
     link->pick(log2, entry(log2, "(Blanks)"));
     EXPECT_EQ(highlighted(), QString("(Blanks)"));
-    {
-        filter::FilterChangeLock lock(criteria());
+    filter::inOneChange(criteria(), [&] {
         criteria().ClearConditions();
         criteria().AddCondition(nullptr, log2, filter::foLike, "x%", "x%");
-    }
+    });
     EXPECT_EQ(highlighted(), QString("(Custom...)"));
-    {
-        filter::FilterChangeLock lock(criteria());
+    filter::inOneChange(criteria(), [&] {
         criteria().ClearConditions();
         criteria().AddCondition(nullptr, log2, filter::foEqual, "z", "z");
-    }
+    });
     EXPECT_EQ(highlighted(), QString("(All)"));
 }
 
@@ -239,8 +237,7 @@ TEST_F(GridFilterTest, UnreadableFilterIsReportedAndTheTableKeepsItsFilter)
     });
     // A condition on a column the view does not have writes no field name.
     link->run([&] {
-        filter::FilterChangeLock lock(criteria());
-        criteria().AddCondition(nullptr, 9999, filter::foEqual, "q", "q");
+        filter::inOneChange(criteria(), [&] { criteria().AddCondition(nullptr, 9999, filter::foEqual, "q", "q"); });
     });
     ASSERT_EQ(errors.size(), 1);
     EXPECT_FALSE(errors[0].isEmpty());
@@ -318,11 +315,10 @@ TEST_F(GridFilterTest, SimpleCriteriaForTheCustomDialog)
          }, false},
     };
     for (const Case& k : cases) {
-        {
-            FilterChangeLock lock(criteria());
+        inOneChange(criteria(), [&] {
             criteria().ClearConditions();
             k.build(criteria());
-        }
+        });
         EXPECT_EQ(link->isSimpleCriteria(), k.simple) << k.name;
     }
 }

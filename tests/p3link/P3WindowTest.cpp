@@ -468,11 +468,10 @@ private slots:
         form.show();
         filter::GridFilterLink& filter = *form.gridFilter();
         const int area = store::kFirstCodeColumn;
-        {
-            filter::FilterChangeLock lock(filter.criteria());
+        filter::inOneChange(filter.criteria(), [&] {
             filter.criteria().SetActive(true);
             filter.criteria().AddCondition(nullptr, area, filter::foEqual, "SITE", QStringLiteral("SITE"));
-        }
+        });
         store::ActivityTable& table = form.store().taActivities;
         QVERIFY(table.filtered());
         const QString filterText = table.filter();
