@@ -1,5 +1,6 @@
 #include "export/ExportCellStyle.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orvane::exporting {
@@ -24,9 +25,13 @@ std::uint32_t styleHash(const ExportCellStyle& style)
     return exportHash(&style, kStyleKeySize);
 }
 
-bool sameStyle(const ExportCellStyle& a, const ExportCellStyle& b)
+bool ExportCellStyle::operator==(const ExportCellStyle& other) const
 {
-    return std::memcmp(&a, &b, kStyleKeySize) == 0;
+    return AlignText == other.AlignText && std::equal(FontName, FontName + sizeof FontName, other.FontName)
+           && FontStyle == other.FontStyle && FontColor == other.FontColor && FontSize == other.FontSize
+           && FontCharset == other.FontCharset && std::equal(Borders, Borders + 4, other.Borders)
+           && BrushStyle == other.BrushStyle && BrushBkColor == other.BrushBkColor
+           && BrushFgColor == other.BrushFgColor;
 }
 
 ExportCellStyle defaultExportCellStyle(const SystemColors& colors)

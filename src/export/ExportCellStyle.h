@@ -1,8 +1,8 @@
 #pragma once
 // The fixed style record of the spreadsheet export. The grid-to-sheet export
 // builds one per kind of cell, the style registry hands out small indices for
-// them and the workbook writer turns each into FONT and XF records. Records
-// are hashed and compared bytewise, so the byte layout below is a contract.
+// them and the workbook writer turns each into FONT and XF records. A record
+// is hashed over its bytes, so the byte layout below is a contract.
 
 #include <QtGlobal>
 #include <cstddef>
@@ -33,6 +33,8 @@ struct ExportCellBorder {
     std::uint8_t IsDefault;   // non-zero: the cell has no border of its own on this side
     std::int32_t Width;       // pixels
     std::uint32_t Color;
+
+    bool operator==(const ExportCellBorder&) const = default;
 };
 
 struct ExportCellStyle {
@@ -51,6 +53,9 @@ struct ExportCellStyle {
     ExportCellBorder& border(BorderSide side) { return Borders[int(side)]; }
     const ExportCellBorder& border(BorderSide side) const { return Borders[int(side)]; }
     void setFontName(const char* name);
+
+    // Equal when every field but StyleHash is: two cells look the same.
+    bool operator==(const ExportCellStyle& other) const;
 };
 #pragma pack(pop)
 
@@ -61,14 +66,12 @@ static_assert(offsetof(ExportCellStyle, Borders) == 47);
 static_assert(offsetof(ExportCellStyle, BrushStyle) == 83);
 static_assert(offsetof(ExportCellStyle, StyleHash) == 92);
 
-// The bytes of a style that take part in hashing and equality.
+// The bytes of a style that take part in its hash (all but StyleHash).
 inline constexpr std::size_t kStyleKeySize = 92;
 
 // Rotate left by 5, then XOR each byte into the low 8 bits, starting from 0.
 std::uint32_t exportHash(const void* data, std::size_t size, std::uint32_t start = 0);
 std::uint32_t styleHash(const ExportCellStyle& style);
-// Equal in the first 92 bytes (StyleHash does not count).
-bool sameStyle(const ExportCellStyle& a, const ExportCellStyle& b);
 
 // The desktop colours an export is drawn in. The defaults are the classic
 // Windows values, used where there is no desktop (orvane-batch, tests); the

@@ -177,14 +177,9 @@ TcxXLSExportProvider::TcxXLSExportProvider(const QString& fileName, const System
     m_outputName = OutputNameFor(fileName);
     m_sheetName = AcceptableSheetName(QFileInfo(m_outputName).completeBaseName());
     m_file = std::make_unique<FileSink>(m_outputName);
-    m_styles = TcxExportStyleManager::GetInstance(fileName, m_defaultStyle);
 }
 
-TcxXLSExportProvider::~TcxXLSExportProvider()
-{
-    if (m_styles)
-        m_styles->Release();
-}
+TcxXLSExportProvider::~TcxXLSExportProvider() = default;
 
 void TcxXLSExportProvider::throwInvalidCellDimension() { throw invalidCellDimension(); }
 
@@ -235,17 +230,17 @@ void TcxXLSExportProvider::SetBaseStyle(const ExportCellStyle&) {}
 
 // --- styles on cells --------------------------------------------------------
 
-int TcxXLSExportProvider::AddStyle(ExportCellStyle& style) { return m_styles->AddStyle(style); }
+int TcxXLSExportProvider::AddStyle(ExportCellStyle& style) { return m_styles.AddStyle(style); }
 
-const ExportCellStyle& TcxXLSExportProvider::StyleAt(int index) { return m_styles->StyleAt(index); }
+const ExportCellStyle& TcxXLSExportProvider::StyleAt(int index) { return m_styles.StyleAt(index); }
 
 const ExportCellStyle* TcxXLSExportProvider::CellStyleOf(int column, int row)
 {
     if (!validCell(column, row))
         return nullptr;
-    if (m_styles->Count() == 0)
+    if (m_styles.Count() == 0)
         return &m_defaultStyle;
-    return &m_styles->StyleAt(styleAt(column, row));
+    return &m_styles.StyleAt(styleAt(column, row));
 }
 
 void TcxXLSExportProvider::ApplyStyle(int column, int row, int styleIndex)
@@ -498,7 +493,7 @@ void TcxXLSExportProvider::PutText(int column, int row, QByteArrayView text)
         storeShared(column, row, reinterpret_cast<const char16_t*>(wide.utf16()), std::size_t(wide.size()));
         return;
     }
-    const int charset = m_styles->Count() ? m_styles->StyleAt(styleAt(column, row)).FontCharset
+    const int charset = m_styles.Count() ? m_styles.StyleAt(styleAt(column, row)).FontCharset
                                           : m_defaultStyle.FontCharset;
     const QString wide = decodeCodePage(text, codePageForCharset(charset));
     const auto* chars = reinterpret_cast<const char16_t*>(wide.utf16());
@@ -702,7 +697,7 @@ std::uint16_t TcxXLSExportProvider::xfIndexFor(int styleIndex, Mark mark, bool m
     if (key >= m_xfCache.size())
         m_xfCache.resize(std::max(key + 1, m_xfCache.size() * 2), -1);
     if (m_xfCache[key] < 0) {
-        const ExportCellStyle& style = m_styles->Count() ? m_styles->StyleAt(styleIndex) : m_defaultStyle;
+        const ExportCellStyle& style = m_styles.Count() ? m_styles.StyleAt(styleIndex) : m_defaultStyle;
         m_xfCache[key] = m_xfs.AddUnique(buildXf(style, mark, merged)) + kFirstStyleXf;
     }
     return std::uint16_t(m_xfCache[key]);

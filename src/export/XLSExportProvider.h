@@ -5,6 +5,7 @@
 
 #include "export/BiffRecords.h"
 #include "export/ExportProvider.h"
+#include "export/ExportStyleManager.h"
 #include "export/XlsPalette.h"
 #include "export/XlsSharedStrings.h"
 #include "export/ZeroedBuffer.h"
@@ -18,7 +19,6 @@
 namespace orvane::exporting {
 
 class FileSink;
-class TcxExportStyleManager;
 
 // A list of prebuilt records of one type, each kept once (same bytes, same
 // entry) when deduplicating.
@@ -178,7 +178,7 @@ private:
     QString m_outputName;
     QString m_sheetName;
     std::unique_ptr<FileSink> m_file;
-    TcxExportStyleManager* m_styles = nullptr;
+    TcxExportStyleManager m_styles;
     int m_columnCount = -1;
     int m_rowCount = -1;
     bool m_gridLines = false;

@@ -128,7 +128,6 @@ TcxXLSXExportProvider::TcxXLSXExportProvider(const QString& fileName, const Syst
     m_sheet = workbook_add_worksheet(m_workbook, sheetName.toUtf8().constData());
     if (!m_sheet)
         m_sheet = workbook_add_worksheet(m_workbook, nullptr);
-    m_styles = TcxExportStyleManager::GetInstance(fileName, m_defaultStyle);
 }
 
 TcxXLSXExportProvider::~TcxXLSXExportProvider()
@@ -138,8 +137,6 @@ TcxXLSXExportProvider::~TcxXLSXExportProvider()
         lxw_workbook_free(m_workbook);
     if (!m_workFile.isEmpty())
         QFile::remove(m_workFile);
-    if (m_styles)
-        m_styles->Release();
 }
 
 // --- the sheet and its styles -------------------------------------------------
@@ -180,9 +177,9 @@ void TcxXLSXExportProvider::SetRowPixelHeight(int row, int height)
 
 void TcxXLSXExportProvider::SetBaseStyle(const ExportCellStyle&) {}
 
-int TcxXLSXExportProvider::AddStyle(ExportCellStyle& style) { return m_styles->AddStyle(style); }
+int TcxXLSXExportProvider::AddStyle(ExportCellStyle& style) { return m_styles.AddStyle(style); }
 
-const ExportCellStyle& TcxXLSXExportProvider::StyleAt(int index) { return m_styles->StyleAt(index); }
+const ExportCellStyle& TcxXLSXExportProvider::StyleAt(int index) { return m_styles.StyleAt(index); }
 
 int TcxXLSXExportProvider::styleOf(int column, int row) const
 {
@@ -199,9 +196,9 @@ const ExportCellStyle* TcxXLSXExportProvider::CellStyleOf(int column, int row)
 {
     if (!validCell(column, row))
         return nullptr;
-    if (m_styles->Count() == 0)
+    if (m_styles.Count() == 0)
         return &m_defaultStyle;
-    return &m_styles->StyleAt(styleOf(column, row));
+    return &m_styles.StyleAt(styleOf(column, row));
 }
 
 void TcxXLSXExportProvider::refuseWrittenRow(int row) const
@@ -330,7 +327,7 @@ void TcxXLSXExportProvider::PutText(int column, int row, QByteArrayView text)
 {
     if (!validCell(column, row) || text.isEmpty())
         return;
-    const int charset = m_styles->Count() ? m_styles->StyleAt(styleOf(column, row)).FontCharset
+    const int charset = m_styles.Count() ? m_styles.StyleAt(styleOf(column, row)).FontCharset
                                           : m_defaultStyle.FontCharset;
     PutWideText(column, row, decodeCodePage(text, codePageForCharset(charset)));
 }
@@ -444,7 +441,7 @@ lxw_format* TcxXLSXExportProvider::formatOf(int styleIndex, Mark mark)
         m_formats.resize(key + 1, nullptr);
     if (m_formats[key])
         return m_formats[key];
-    const ExportCellStyle& s = m_styles->Count() ? m_styles->StyleAt(styleIndex) : m_defaultStyle;
+    const ExportCellStyle& s = m_styles.Count() ? m_styles.StyleAt(styleIndex) : m_defaultStyle;
     lxw_format* f = workbook_add_format(m_workbook);
     format_set_font_name(f, QByteArray(s.FontName, int(qstrnlen(s.FontName, sizeof s.FontName))).constData());
     format_set_font_size(f, s.FontSize);

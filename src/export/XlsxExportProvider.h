@@ -11,6 +11,7 @@
 // follows the first sheet, which stays the active one.
 
 #include "export/ExportProvider.h"
+#include "export/ExportStyleManager.h"
 
 #include <QString>
 #include <map>
@@ -28,7 +29,6 @@ class ReplacingFile;
 
 namespace orvane::exporting {
 
-class TcxExportStyleManager;
 
 class TcxXLSXExportProvider final : public IcxExportProvider {
 public:
@@ -138,7 +138,7 @@ private:
     lxw_workbook* m_workbook = nullptr;
     lxw_worksheet* m_sheet = nullptr;
     lxw_worksheet* m_hiddenSheet = nullptr;
-    TcxExportStyleManager* m_styles = nullptr;
+    TcxExportStyleManager m_styles;
     ExportCellStyle m_defaultStyle;
 
     int m_columnCount = -1;

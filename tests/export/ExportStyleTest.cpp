@@ -1,78 +1,85 @@
-// The cell style record, its hash and the style registry's lifecycle.
+// The cell style record, what makes two styles equal, and the registry that
+// numbers them.
 
 #include "common/Errors.h"
 #include "export/ExportCellStyle.h"
 #include "export/ExportStyleManager.h"
 
-#include <cstring>
+#include <functional>
+#include <utility>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace orvane::exporting;
 
-// The hash rotates left by five and XORs each byte; the values are worked
-// out by hand, the second wraps bits round the top.
-TEST(ExportCellStyle, HashRotatesAndXors)
+// Two cells look the same exactly when their records are equal, StyleHash
+// aside: each field of the record, changed alone, makes another style.
+TEST(ExportCellStyle, EveryFieldButTheHashTellsStylesApart)
 {
-    const std::uint8_t bytes[] = {0x01, 0x02, 0xFF};
-    EXPECT_EQ(exportHash(bytes, 3), 0x4BFu);   // ((1 rol 5) ^ 2) rol 5 ^ 0xFF
-    std::uint8_t many[40];
-    std::memset(many, 0x80, sizeof many);
-    EXPECT_EQ(exportHash(many, sizeof many), 0xF7BDEB5Eu);
+    const ExportCellStyle base = defaultExportCellStyle();
+    ExportCellStyle sameButHash = base;
+    sameButHash.StyleHash = 0x12345678;
+    EXPECT_EQ(sameButHash, base);
+    EXPECT_EQ(styleHash(sameButHash), styleHash(base));
 
-    // A style's hash covers what it looks like, not the hash field itself.
-    ExportCellStyle s = defaultExportCellStyle();
-    const std::uint32_t plain = styleHash(s);
-    s.StyleHash = 0x12345678;
-    EXPECT_EQ(styleHash(s), plain);
-    s.BrushBkColor ^= 1;   // the last field of the key
-    EXPECT_NE(styleHash(s), plain);
+    const std::vector<std::pair<const char*, std::function<void(ExportCellStyle&)>>> changes = {
+        {"alignment", [](ExportCellStyle& s) { s.AlignText = 2; }},
+        {"font name", [](ExportCellStyle& s) { s.setFontName("Arial"); }},
+        {"byte after the font name", [](ExportCellStyle& s) { s.FontName[32] = 'x'; }},
+        {"font style", [](ExportCellStyle& s) { s.FontStyle = kFontItalic; }},
+        {"font colour", [](ExportCellStyle& s) { s.FontColor = rgbColor(1, 0, 0); }},
+        {"font size", [](ExportCellStyle& s) { s.FontSize = 9; }},
+        {"character set", [](ExportCellStyle& s) { s.FontCharset = 204; }},
+        {"left border default", [](ExportCellStyle& s) { s.border(BorderSide::Left).IsDefault = 1; }},
+        {"bottom border width", [](ExportCellStyle& s) { s.border(BorderSide::Bottom).Width = 2; }},
+        {"top border colour", [](ExportCellStyle& s) { s.border(BorderSide::Top).Color = 1; }},
+        {"brush style", [](ExportCellStyle& s) { s.BrushStyle = 0; }},
+        {"background", [](ExportCellStyle& s) { s.BrushBkColor ^= 1; }},
+        {"pattern colour", [](ExportCellStyle& s) { s.BrushFgColor = 5; }},
+    };
+    for (const auto& [what, change] : changes) {
+        ExportCellStyle changed = base;
+        change(changed);
+        EXPECT_FALSE(changed == base) << what;
+        TcxExportStyleManager registry;
+        ExportCellStyle first = base;
+        EXPECT_EQ(registry.AddStyle(first), 0) << what;
+        EXPECT_EQ(registry.AddStyle(changed), 1) << what;
+    }
 }
 
-TEST(TcxExportStyleManager, SameBytesSameIndex)
+TEST(TcxExportStyleManager, EqualStylesShareAnIndexInOrderOfFirstUse)
 {
-    auto* m = TcxExportStyleManager::GetInstance(QStringLiteral("/tmp/styles-a.xls"));
+    TcxExportStyleManager registry;
     ExportCellStyle a = defaultExportCellStyle();
     ExportCellStyle b = a;
     b.AlignText = 2;
-    EXPECT_EQ(m->AddStyle(a), 0);
-    EXPECT_EQ(m->AddStyle(b), 1);
+    EXPECT_EQ(registry.AddStyle(a), 0);
+    EXPECT_EQ(registry.AddStyle(b), 1);
     ExportCellStyle again = defaultExportCellStyle();
-    again.StyleHash = 0xDEADBEEF;   // only the first 92 bytes count
-    EXPECT_EQ(m->AddStyle(again), 0);
+    again.StyleHash = 0xDEADBEEF;   // the hash is the registry's to fill
+    EXPECT_EQ(registry.AddStyle(again), 0);
     EXPECT_EQ(again.StyleHash, styleHash(a));
-    EXPECT_EQ(m->StyleAt(1).AlignText, 2);
-    EXPECT_THROW(m->StyleAt(2), orvane::EcxExportData);
-    m->Release();
+    EXPECT_EQ(registry.Count(), 2);
+    EXPECT_EQ(registry.StyleAt(1).AlignText, 2);
+    EXPECT_THROW(registry.StyleAt(2), orvane::EcxExportData);
+    EXPECT_THROW(registry.StyleAt(-1), orvane::EcxExportData);
 }
 
-TEST(TcxExportStyleManager, SharedByNameAndDestroyedOnLastRelease)
+// The hash only finds candidates: styles whose hashes collide stay apart.
+// The hash rotates by 5 of 32 bits a byte, so the same bit flipped in two
+// bytes 32 apart cancels out (byte 10 is FontName[9], byte 42 the top byte
+// of FontSize).
+TEST(TcxExportStyleManager, StylesWithTheSameHashStayApart)
 {
-    const int before = TcxExportStyleManager::InstanceCount();
-    const QString name = QStringLiteral("/tmp/styles-b.xls");
-    auto* first = TcxExportStyleManager::GetInstance(name);
-    ExportCellStyle bold = defaultExportCellStyle();
-    bold.FontStyle = kFontBold;
-    EXPECT_EQ(first->AddStyle(bold), 0);
-    // A second user of the same name shares it; the default style is added.
-    auto* second = TcxExportStyleManager::GetInstance(name);
-    EXPECT_EQ(second, first);
-    EXPECT_EQ(second->RefCount(), 2);
-    EXPECT_EQ(second->Count(), 2);
-    try {
-        second->Destroy();
-        FAIL() << "destroyed while referenced";
-    } catch (const orvane::EcxExportData& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("The Style Manager is currently being used elsewhere "
-                                              "and can not be released at this stage"));
-    }
-    EXPECT_EQ(first->Count(), 2);   // nothing was freed
-    second->Release();
-    first->Release();
-    EXPECT_EQ(TcxExportStyleManager::InstanceCount(), before);
-    // The next export to the same name starts empty.
-    auto* fresh = TcxExportStyleManager::GetInstance(name);
-    EXPECT_EQ(fresh->Count(), 0);
-    ExportCellStyle plain = defaultExportCellStyle();
-    EXPECT_EQ(fresh->AddStyle(plain), 0);
-    fresh->Release();
+    const ExportCellStyle base = defaultExportCellStyle();
+    ExportCellStyle collides = base;
+    collides.FontName[9] ^= 1;
+    collides.FontSize ^= std::int32_t(1) << 24;
+    ASSERT_EQ(styleHash(collides), styleHash(base));
+    TcxExportStyleManager registry;
+    ExportCellStyle first = base;
+    EXPECT_EQ(registry.AddStyle(first), 0);
+    EXPECT_EQ(registry.AddStyle(collides), 1);
+    EXPECT_EQ(registry.StyleAt(1).FontSize, collides.FontSize);
 }

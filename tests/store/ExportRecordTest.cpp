@@ -106,8 +106,9 @@ TEST(ExportRecordTest, TheRowDigestProvesWhatEachSideKept)
         ASSERT_EQ(told.size(), fields.size()) << c.name;
         for (std::size_t f = 0; f < fields.size(); ++f) {
             EXPECT_EQ(told[f].has_value(), bool(c.known[f])) << c.name << ", field " << f;
-            if (told[f])
+            if (told[f]) {
                 EXPECT_EQ(*told[f], exportedTextDigest(exported[int(f)])) << c.name << ", field " << f;
+            }
         }
     }
     std::vector<std::optional<std::uint64_t>> told{0};
