@@ -19,6 +19,9 @@
 #include <cstdio>
 #include <sys/resource.h>
 
+using enum orvane::filter::TcxFilterOperatorKind;
+using enum orvane::filter::TcxFilterBoolOperatorKind;
+
 using namespace orvane;
 
 namespace {
@@ -62,9 +65,9 @@ int main(int argc, char** argv)
     for (const int n : counts) {
         filter::TcxDBDataFilterCriteria source(&columns);
         filter::inOneChange(source, [&] {
-            source.Root()->SetBoolOperatorKind(filter::fboOr);
+            source.Root()->SetBoolOperatorKind(fboOr);
             for (int k = 0; k < n; ++k)
-                source.AddCondition(nullptr, store::logColumn(1), filter::foEqual, QString(),
+                source.AddCondition(nullptr, store::logColumn(1), foEqual, QString(),
                                     QStringLiteral("value %1").arg(k));
         });
         const QByteArray bytes = filter::WriteCriteria(source);

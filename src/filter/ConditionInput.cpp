@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QLocale>
 
+using enum orvane::filter::TcxFilterOperatorKind;
+
 namespace orvane::filter {
 
 QString displayOperatorText(DisplayOperator op)
@@ -61,12 +63,12 @@ TcxFilterOperatorKind kindOfDisplayOperator(DisplayOperator op)
 
 DisplayOperator displayOperatorOf(const TcxFilterCriteriaItem& condition)
 {
-    const int kind = condition.OperatorKind();
+    const TcxFilterOperatorKind kind = condition.OperatorKind();
     if ((kind == foEqual || kind == foNotEqual) && isNullValue(condition.Value()))
         return kind == foEqual ? DisplayOperator::IsBlank : DisplayOperator::IsNotBlank;
     if (kind <= foNotLike)
-        return DisplayOperator(kind + 1);
-    return DisplayOperator(kind + 3);
+        return DisplayOperator(int(kind) + 1);
+    return DisplayOperator(int(kind) + 3);
 }
 
 QVariant dateFromText(const QString& text)

@@ -2,6 +2,10 @@
 
 #include "common/Errors.h"
 
+using enum orvane::filter::TcxFilterOperatorKind;
+using enum orvane::filter::TcxFilterBoolOperatorKind;
+using enum orvane::filter::TcxFilterCriteriaOption;
+
 namespace orvane::filter {
 
 void throwFilterOptionsNotSupported()

@@ -145,7 +145,7 @@ private:
     std::unique_ptr<TcxFilterOperator> m_operator;
 };
 
-enum TcxFilterCriteriaOption {
+enum class TcxFilterCriteriaOption {
     fcoCaseInsensitive = 0x1,
     fcoShowOperatorDescription = 0x2,
     fcoSoftCompare = 0x4,

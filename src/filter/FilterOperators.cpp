@@ -6,6 +6,9 @@
 
 #include <optional>
 
+using enum orvane::filter::TcxFilterOperatorKind;
+using enum orvane::filter::TcxFilterCriteriaOption;
+
 namespace orvane::filter {
 
 namespace {
@@ -56,11 +59,12 @@ QStringList splitDisplay(const QString& displayText)
 
 } // namespace
 
-QString operatorKindDescription(int kind)
+QString operatorKindDescription(TcxFilterOperatorKind kind)
 {
-    if (kind < 0 || kind > kLastOperatorKind)
+    const int number = int(kind);
+    if (number < 0 || number > kLastOperatorKind)
         return {};
-    return QString::fromLatin1(kDescriptions[kind]);
+    return QString::fromLatin1(kDescriptions[number]);
 }
 
 // --- base

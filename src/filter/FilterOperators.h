@@ -15,7 +15,7 @@ namespace orvane::filter {
 class TcxFilterCriteriaItem;
 
 // Stored as one byte in the stream form; the numbers are fixed.
-enum TcxFilterOperatorKind : quint8 {
+enum class TcxFilterOperatorKind : quint8 {
     foEqual = 0, foNotEqual = 1, foLess = 2, foLessEqual = 3, foGreater = 4,
     foGreaterEqual = 5, foLike = 6, foNotLike = 7, foBetween = 8, foNotBetween = 9,
     foInList = 10, foNotInList = 11, foYesterday = 12, foToday = 13, foTomorrow = 14,
@@ -23,12 +23,12 @@ enum TcxFilterOperatorKind : quint8 {
     foThisMonth = 19, foThisYear = 20, foNextWeek = 21, foNextMonth = 22,
     foNextYear = 23
 };
-inline constexpr int kLastOperatorKind = foNextYear;
+inline constexpr int kLastOperatorKind = int(TcxFilterOperatorKind::foNextYear);
 
 
 // Boolean kind of a group; one byte in the stream form.
-enum TcxFilterBoolOperatorKind : quint8 { fboAnd = 0, fboOr = 1, fboNotAnd = 2, fboNotOr = 3 };
-inline constexpr int kLastBoolOperatorKind = fboNotOr;
+enum class TcxFilterBoolOperatorKind : quint8 { fboAnd = 0, fboOr = 1, fboNotAnd = 2, fboNotOr = 3 };
+inline constexpr int kLastBoolOperatorKind = int(TcxFilterBoolOperatorKind::fboNotOr);
 
 // Base of all operator classes. An operator knows its condition and, through
 // it, the criteria (locale, date format, wildcards, options).
@@ -246,6 +246,6 @@ ORVANE_DATE_OPERATOR(TcxFilterNextYearOperator)
 #undef ORVANE_DATE_OPERATOR
 
 // The description of an operator kind ("equals", "is today", ...).
-QString operatorKindDescription(int kind);
+QString operatorKindDescription(TcxFilterOperatorKind kind);
 
 } // namespace orvane::filter

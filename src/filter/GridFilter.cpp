@@ -13,6 +13,9 @@
 #include <QMessageBox>
 #include <QSet>
 
+using enum orvane::filter::TcxFilterOperatorKind;
+using enum orvane::filter::TcxFilterBoolOperatorKind;
+
 namespace orvane::filter {
 
 std::optional<FilterColumn> GridFilterColumns::columnById(int id) const
@@ -178,7 +181,7 @@ int GridFilterLink::highlightedEntry(int columnId, const QList<TcxFilterValueIte
                 return i;
         return -1;
     };
-    const int kind = condition->OperatorKind();
+    const TcxFilterOperatorKind kind = condition->OperatorKind();
     if ((kind == foEqual || kind == foNotEqual) && isNullValue(condition->Value()))
         return indexOfKind(kind == foEqual ? TcxFilterValueItem::fviBlanks : TcxFilterValueItem::fviNonBlanks);
     if (condition->Parent() != m_criteria->Root() || kind != foEqual)

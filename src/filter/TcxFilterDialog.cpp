@@ -18,6 +18,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+using enum orvane::filter::TcxFilterBoolOperatorKind;
+
 namespace orvane::filter {
 
 TcxFilterDialog::TcxFilterDialog(FilterDialogHost& link, int columnId, QWidget* parent)

@@ -20,6 +20,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+using enum orvane::filter::TcxFilterBoolOperatorKind;
+
 namespace orvane::filter {
 
 namespace {
@@ -280,7 +282,7 @@ void TfmFilterControlDialog::setOperator(Row* condition, DisplayOperator op)
     scheduleRefresh();
 }
 
-void TfmFilterControlDialog::setBoolKind(Row* group, int kind)
+void TfmFilterControlDialog::setBoolKind(Row* group, TcxFilterBoolOperatorKind kind)
 {
     group->boolKind = kind;
     scheduleRefresh();
@@ -300,7 +302,7 @@ QStringList TfmFilterControlDialog::rowTexts() const
         for (const auto& child : row.children) {
             const QString indent(depth * 2, QLatin1Char(' '));
             if (child->group) {
-                lines << indent + QString::fromLatin1(kBoolWords[child->boolKind])
+                lines << indent + QString::fromLatin1(kBoolWords[int(child->boolKind)])
                              + QStringLiteral(" applies to the following conditions");
                 walk(*child, depth + 1);
                 continue;
@@ -322,7 +324,7 @@ QStringList TfmFilterControlDialog::rowTexts() const
             lines << line;
         }
     };
-    lines << QStringLiteral("Filter ") + QString::fromLatin1(kBoolWords[m_root.boolKind]) + QStringLiteral(" <root>");
+    lines << QStringLiteral("Filter ") + QString::fromLatin1(kBoolWords[int(m_root.boolKind)]) + QStringLiteral(" <root>");
     walk(m_root, 1);
     return lines;
 }
@@ -373,11 +375,11 @@ void TfmFilterControlDialog::buildConditions()
     TcxDBDataFilterCriteria& c = *m_editor;
     inOneChange(c, [&] {
         c.ClearConditions();
-        c.Root()->SetBoolOperatorKind(TcxFilterBoolOperatorKind(m_root.boolKind));
+        c.Root()->SetBoolOperatorKind(m_root.boolKind);
         std::function<void(const Row&, TcxFilterCriteriaItemList*)> walk = [&](const Row& row, TcxFilterCriteriaItemList* group) {
             for (const auto& child : row.children) {
                 if (child->group) {
-                    walk(*child, c.AddGroup(group, TcxFilterBoolOperatorKind(child->boolKind)));
+                    walk(*child, c.AddGroup(group, child->boolKind));
                     continue;
                 }
                 const auto column = c.Columns() ? c.Columns()->columnById(child->columnId) : std::nullopt;
@@ -524,8 +526,8 @@ QWidget* TfmFilterControlDialog::rowWidget(Row& row)
         auto* word = new QComboBox(w);
         for (const char* text : kBoolWords)
             word->addItem(QString::fromLatin1(text));
-        word->setCurrentIndex(row.boolKind);
-        connect(word, &QComboBox::currentIndexChanged, this, [this, r](int k) { setBoolKind(r, k); });
+        word->setCurrentIndex(int(row.boolKind));
+        connect(word, &QComboBox::currentIndexChanged, this, [this, r](int k) { setBoolKind(r, TcxFilterBoolOperatorKind(k)); });
         layout->addWidget(word);
         layout->addWidget(new QLabel(&row == &m_root ? QStringLiteral("<root>")
                                                      : QStringLiteral("applies to the following conditions"),

@@ -29,7 +29,7 @@ public:
     // values are the texts of their value boxes.
     struct Row {
         bool group = false;
-        int boolKind = fboAnd;
+        TcxFilterBoolOperatorKind boolKind = TcxFilterBoolOperatorKind::fboAnd;
         int columnId = -1;
         DisplayOperator op = DisplayOperator::Equals;
         QStringList values;
@@ -57,7 +57,7 @@ public:
     void clearAll();
     void setColumn(Row* condition, int columnId);
     void setOperator(Row* condition, DisplayOperator op);
-    void setBoolKind(Row* group, int kind);
+    void setBoolKind(Row* group, TcxFilterBoolOperatorKind kind);
     void setValue(Row* condition, int index, const QString& text);
     // The display texts of the rows, one line per row, indented by depth
     // (for the window and for tests).

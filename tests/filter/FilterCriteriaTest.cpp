@@ -18,6 +18,10 @@
 #include <functional>
 #include <stdexcept>
 
+using enum orvane::filter::TcxFilterOperatorKind;
+using enum orvane::filter::TcxFilterBoolOperatorKind;
+using enum orvane::filter::TcxFilterCriteriaOption;
+
 using namespace orvane;
 using namespace orvane::filter;
 

@@ -19,6 +19,8 @@
 
 #include <set>
 
+using enum orvane::filter::TcxFilterOperatorKind;
+
 using namespace orvane;
 using namespace orvane::filter;
 

@@ -17,6 +17,9 @@
 #include <cmath>
 #include <limits>
 
+using enum orvane::filter::TcxFilterOperatorKind;
+using enum orvane::filter::TcxFilterBoolOperatorKind;
+
 using namespace orvane;
 using namespace orvane::filter;
 
@@ -159,7 +162,7 @@ TEST_F(FilterStreamTest, ATreeRoundTripsWithKindsColumnsAndDisplayTexts)
     criteria.AddCondition(nullptr, 1, foEqual, "", QVariant());
     criteria.AddCondition(nullptr, 7, foThisMonth, "", QVariant());
     criteria.AddCondition(nullptr, 147, foEqual, "Ja", true);
-    for (int kind = foEqual; kind <= kLastOperatorKind; ++kind)
+    for (int kind = 0; kind <= kLastOperatorKind; ++kind)
         criteria.AddCondition(g, 48 + kind, TcxFilterOperatorKind(kind), QStringLiteral("d%1").arg(kind),
                               QStringLiteral("v%1").arg(kind));
     const QString text = roundTrip();

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+using enum orvane::filter::TcxFilterOperatorKind;
+using enum orvane::filter::TcxFilterBoolOperatorKind;
+
 using namespace orvane::filter;
 
 namespace {

@@ -36,6 +36,9 @@
 #include <QToolButton>
 #include <QtTest>
 
+using enum orvane::filter::TcxFilterOperatorKind;
+using enum orvane::filter::TcxFilterBoolOperatorKind;
+
 using namespace orvane;
 using filter::DisplayOperator;
 using filter::TcxFilterDialog;
@@ -583,7 +586,7 @@ private slots:
             dialog.accept();
             QCOMPARE(dialog.result(), int(QDialog::Accepted));
         }
-        QCOMPARE(criteria().Root()->BoolOperatorKind(), filter::fboAnd);
+        QCOMPARE(criteria().Root()->BoolOperatorKind(), fboAnd);
         QCOMPARE(criteria().Root()->Count(), 1);
         QVERIFY(criteria().Active());
         QCOMPARE(table().filter(), QString("(([Log#1] = 'one A') OR ([Log#1] = 'one C'))"));
@@ -591,7 +594,7 @@ private slots:
 
         // Reopened it shows both with OR; OK replaces them and resets the root.
         filter::inOneChange(criteria(), [&] {
-            criteria().Root()->SetBoolOperatorKind(filter::fboOr);
+            criteria().Root()->SetBoolOperatorKind(fboOr);
         });
         TcxFilterDialog again(link(), log1);
         QCOMPARE(again.cbOperator1->currentText(), QString("equals"));
@@ -601,7 +604,7 @@ private slots:
         QVERIFY(again.rbOr->isChecked());
         again.setOperator(2, DisplayOperator::None);
         again.accept();
-        QCOMPARE(criteria().Root()->BoolOperatorKind(), filter::fboAnd);
+        QCOMPARE(criteria().Root()->BoolOperatorKind(), fboAnd);
         QCOMPARE(table().filter(), QString("([Log#1] = 'one A')"));
         QCOMPARE(shown(), QStringList({"A"}));
     }
@@ -665,7 +668,7 @@ private slots:
         builder.setValue(between, 0, "10");
         builder.setValue(between, 1, "5");
         auto* group = builder.addGroup(root);
-        builder.setBoolKind(group, filter::fboOr);
+        builder.setBoolKind(group, fboOr);
         auto* first = group->children.front().get();
         builder.setColumn(first, col("ActivityID"));
         builder.setValue(first, 0, "A");
@@ -702,7 +705,7 @@ private slots:
         const int finish = col("EarlyFinish");
         criteria().SetCurrentDateSource([] { return QDate(2024, 6, 1); });
         filter::inOneChange(criteria(), [&] {
-            criteria().AddCondition(nullptr, finish, filter::foGreaterEqual, "x",
+            criteria().AddCondition(nullptr, finish, foGreaterEqual, "x",
                                     QDateTime(QDate(2024, 5, 2), QTime(0, 0)));
             criteria().SetActive(true);
         });
@@ -733,7 +736,7 @@ private slots:
             builder.setColumn(c1, col("Log#2"));
             builder.setOperator(c1, DisplayOperator::IsNotBlank);
             auto* g = builder.addGroup(&builder.root());
-            builder.setBoolKind(g, filter::fboNotOr);
+            builder.setBoolKind(g, fboNotOr);
             auto* c2 = g->children.front().get();
             builder.setColumn(c2, col("Log#1"));
             builder.setOperator(c2, DisplayOperator::InList);
@@ -767,7 +770,7 @@ private slots:
 
         m_errors.clear();
         filter::TcxDBDataFilterCriteria foreign;
-        foreign.AddCondition(nullptr, 9999, filter::foEqual, "q", "q");
+        foreign.AddCondition(nullptr, 9999, foEqual, "q", "q");
         filter::saveCriteriaFile(foreign, m_dir->file("foreign.flt"));
         link().run([&] { opened.openFile(m_dir->file("foreign.flt")); });
         QCOMPARE(m_errors, QStringList({"Can't build filter from source."}));
@@ -777,8 +780,8 @@ private slots:
     {
         // A root of kind OR is too complex for the custom filter dialog.
         filter::inOneChange(criteria(), [&] {
-            criteria().Root()->SetBoolOperatorKind(filter::fboOr);
-            criteria().AddCondition(nullptr, col("ActivityID"), filter::foEqual, "A", "A");
+            criteria().Root()->SetBoolOperatorKind(fboOr);
+            criteria().AddCondition(nullptr, col("ActivityID"), foEqual, "A", "A");
             criteria().SetActive(true);
         });
         QCOMPARE(shown(), QStringList({"A"}));
@@ -879,7 +882,7 @@ private slots:
             auto* dialog = qobject_cast<TcxFilterDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
             filter::inOneChange(criteria(), [&] {
-                criteria().AddCondition(nullptr, 9999, filter::foEqual, "q", "q");
+                criteria().AddCondition(nullptr, 9999, foEqual, "q", "q");
             });
             QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
         });

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+using enum orvane::filter::TcxFilterOperatorKind;
+using enum orvane::filter::TcxFilterBoolOperatorKind;
+
 using namespace orvane;
 using filter::TcxFilterValueItem;
 using orvane::testing::insertRow;
@@ -185,12 +188,12 @@ TEST_F(GridFilterTest, HighlightedEntryFollowsTheColumnsFirstCondition)
     EXPECT_EQ(highlighted(), QString("(Blanks)"));
     filter::inOneChange(criteria(), [&] {
         criteria().ClearConditions();
-        criteria().AddCondition(nullptr, log2, filter::foLike, "x%", "x%");
+        criteria().AddCondition(nullptr, log2, foLike, "x%", "x%");
     });
     EXPECT_EQ(highlighted(), QString("(Custom...)"));
     filter::inOneChange(criteria(), [&] {
         criteria().ClearConditions();
-        criteria().AddCondition(nullptr, log2, filter::foEqual, "z", "z");
+        criteria().AddCondition(nullptr, log2, foEqual, "z", "z");
     });
     EXPECT_EQ(highlighted(), QString("(All)"));
 }
@@ -237,7 +240,7 @@ TEST_F(GridFilterTest, UnreadableFilterIsReportedAndTheTableKeepsItsFilter)
     });
     // A condition on a column the view does not have writes no field name.
     link->run([&] {
-        filter::inOneChange(criteria(), [&] { criteria().AddCondition(nullptr, 9999, filter::foEqual, "q", "q"); });
+        filter::inOneChange(criteria(), [&] { criteria().AddCondition(nullptr, 9999, foEqual, "q", "q"); });
     });
     ASSERT_EQ(errors.size(), 1);
     EXPECT_FALSE(errors[0].isEmpty());

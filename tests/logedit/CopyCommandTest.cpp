@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using enum orvane::filter::TcxFilterOperatorKind;
+
 using namespace orvane::filter;
 using orvane::testing::insertRow;
 using orvane::testing::readValue;

@@ -43,6 +43,8 @@
 
 #include <functional>
 
+using enum orvane::filter::TcxFilterOperatorKind;
+
 using namespace orvane;
 using namespace orvane::p3link;
 using orvane::shell::Command;
@@ -470,7 +472,7 @@ private slots:
         const int area = store::kFirstCodeColumn;
         filter::inOneChange(filter.criteria(), [&] {
             filter.criteria().SetActive(true);
-            filter.criteria().AddCondition(nullptr, area, filter::foEqual, "SITE", QStringLiteral("SITE"));
+            filter.criteria().AddCondition(nullptr, area, foEqual, "SITE", QStringLiteral("SITE"));
         });
         store::ActivityTable& table = form.store().taActivities;
         QVERIFY(table.filtered());
