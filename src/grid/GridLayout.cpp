@@ -109,20 +109,23 @@ QString GridLayout::columnCaption(int id) const
     return c.caption.isEmpty() ? c.fieldName : c.caption;
 }
 
-bool GridLayout::setColumnCaption(int id, const QString& caption)
+template <typename Edit>
+bool GridLayout::editColumn(int id, Edit edit)
 {
     if (!columnById(id))
         return false;
-    m_columns[size_t(id)].caption = caption;
+    edit(m_columns[size_t(id)]);
     return true;
+}
+
+bool GridLayout::setColumnCaption(int id, const QString& caption)
+{
+    return editColumn(id, [&caption](GridColumn& c) { c.caption = caption; });
 }
 
 bool GridLayout::setColumnHidden(int id, bool hidden)
 {
-    if (!columnById(id))
-        return false;
-    m_columns[size_t(id)].hidden = hidden;
-    return true;
+    return editColumn(id, [hidden](GridColumn& c) { c.hidden = hidden; });
 }
 
 bool GridLayout::setColumnVisible(int id, bool visible)
@@ -136,19 +139,13 @@ bool GridLayout::setColumnVisible(int id, bool visible)
 
 bool GridLayout::setColumnReadOnly(int id, bool readOnly)
 {
-    if (!columnById(id))
-        return false;
-    m_columns[size_t(id)].readOnly = readOnly;
-    return true;
+    return editColumn(id, [readOnly](GridColumn& c) { c.readOnly = readOnly; });
 }
 
 bool GridLayout::setColumnWidth(int id, int width)
 {
-    if (!columnById(id))
-        return false;
-    m_columns[size_t(id)].width = std::max(1, width);
     invalidateWidths();
-    return true;
+    return editColumn(id, [width](GridColumn& c) { c.width = std::max(1, width); });
 }
 
 bool GridLayout::resizeColumn(int id, int onScreenWidth)
@@ -175,18 +172,12 @@ bool GridLayout::resizeColumn(int id, int onScreenWidth)
 
 bool GridLayout::setColumnHeaderAlignment(int id, Alignment alignment)
 {
-    if (!columnById(id))
-        return false;
-    m_columns[size_t(id)].headerAlignment = alignment;
-    return true;
+    return editColumn(id, [alignment](GridColumn& c) { c.headerAlignment = alignment; });
 }
 
 bool GridLayout::setColumnContentAlignment(int id, Alignment alignment)
 {
-    if (!columnById(id))
-        return false;
-    m_columns[size_t(id)].contentAlignment = alignment;
-    return true;
+    return editColumn(id, [alignment](GridColumn& c) { c.contentAlignment = alignment; });
 }
 
 QVector<int> GridLayout::bandColumnsByPosition(int band) const
@@ -309,17 +300,11 @@ QVector<int> GridLayout::customizableColumns() const
 
 EditorKind GridLayout::editorKind(int id) const
 {
-    switch (column(id).fieldKind()) {
-    case FieldKind::Number:
-        return EditorKind::Number;
-    case FieldKind::Date:
-        return EditorKind::Date;
-    case FieldKind::Boolean:
-        return EditorKind::CheckBox;
-    case FieldKind::Text:
-        break;
-    }
-    return EditorKind::Text;
+    static_assert(int(FieldKind::Text) == 0 && int(FieldKind::Number) == 1 && int(FieldKind::Date) == 2
+                  && int(FieldKind::Boolean) == 3);
+    constexpr EditorKind kEditorOfKind[] = {EditorKind::Text, EditorKind::Number, EditorKind::Date,
+                                            EditorKind::CheckBox};
+    return kEditorOfKind[int(column(id).fieldKind())];
 }
 
 int GridLayout::headerRowCount() const

@@ -134,6 +134,9 @@ public:
     QVector<int> sortedColumns() const;
 
 private:
+    // Runs edit on the column with this ID; false when there is none.
+    template <typename Edit>
+    bool editColumn(int id, Edit edit);
     QVector<int> bandColumnsByPosition(int band) const;
     void renumber(const QVector<int>& ids);
     void ensureWidths() const;

@@ -272,33 +272,29 @@ void GridViewModel::onTableReset()
 
 void GridViewModel::onRowsFetched(int first, int last)
 {
-    if (followingPaused())
-        return;
-    switch (m_rows.addFetched(first, last)) {
-    case RowOrder::Fetch::Appended:
-        emit rowsInserted(first, last);
-        break;
-    case RowOrder::Fetch::Merged:
-        emitReset();
-        break;
-    case RowOrder::Fetch::OutOfStep:
-        rebuildRows();
-        break;
-    }
+    if (!followingPaused())
+        tellFollowed(m_rows.addFetched(first, last), first, last);
 }
 
 void GridViewModel::onRowPosted(int tableRow)
 {
-    if (followingPaused())
-        return;
-    switch (m_rows.refreshPosted(tableRow, m_smartRefresh)) {
-    case RowOrder::Post::InPlace:
-        emit rowChanged(viewRowOf(tableRow));
+    if (!followingPaused())
+        tellFollowed(m_rows.refreshPosted(tableRow, m_smartRefresh), tableRow, tableRow);
+}
+
+void GridViewModel::tellFollowed(RowOrder::Followed followed, int firstTableRow, int lastTableRow)
+{
+    switch (followed) {
+    case RowOrder::Followed::Appended:   // unsorted: view rows are table rows
+        emit rowsInserted(firstTableRow, lastTableRow);
         break;
-    case RowOrder::Post::Moved:
+    case RowOrder::Followed::InPlace:
+        emit rowChanged(viewRowOf(firstTableRow));
+        break;
+    case RowOrder::Followed::Reordered:
         emitReset();
         break;
-    case RowOrder::Post::Lost:
+    case RowOrder::Followed::Lost:
         rebuildRows();
         break;
     }

@@ -215,6 +215,8 @@ private:
     void onTableReset();
     void onRowsFetched(int first, int last);
     void onRowPosted(int tableRow);
+    // Tells the views what following table rows first..last did.
+    void tellFollowed(RowOrder::Followed followed, int firstTableRow, int lastTableRow);
     void onAfterScroll();
     void emitReset();
     // The field a column shows and the table row of a view row, or false

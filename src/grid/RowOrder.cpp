@@ -66,45 +66,45 @@ void RowOrder::reset(const store::ActivityTable* table, std::vector<SortField> s
     rebuildInverse();
 }
 
-RowOrder::Fetch RowOrder::addFetched(int first, int last)
+RowOrder::Followed RowOrder::addFetched(int first, int last)
 {
     if (!m_table || first != size())
-        return Fetch::OutOfStep;
+        return Followed::Lost;
     fillKeys(first, last);
     const size_t oldSize = m_order.size();
     for (int row = first; row <= last; ++row)
         m_order.push_back(row);
     if (!isSorted()) {
         rebuildInverse();
-        return Fetch::Appended;
+        return Followed::Appended;
     }
     // Sort the new rows alone, then merge them into the sorted ones.
     const RowLess less(m_sort, m_keys);
     std::sort(m_order.begin() + qsizetype(oldSize), m_order.end(), less);
     std::inplace_merge(m_order.begin(), m_order.begin() + qsizetype(oldSize), m_order.end(), less);
     rebuildInverse();
-    return Fetch::Merged;
+    return Followed::Reordered;
 }
 
-RowOrder::Post RowOrder::refreshPosted(int tableRow, bool keepPlace)
+RowOrder::Followed RowOrder::refreshPosted(int tableRow, bool keepPlace)
 {
     const int viewRow = viewRowOf(tableRow);
     if (viewRow < 0)
-        return Post::Lost;
+        return Followed::Lost;
     if (keepPlace || !isSorted()) {
         fillKeys(tableRow, tableRow);
         m_stale = m_stale || isSorted();
-        return Post::InPlace;
+        return Followed::InPlace;
     }
     if (m_stale)
-        return Post::Lost;
+        return Followed::Lost;
     // The row takes its place in the order again, as a reload of every row
     // would put it.
     fillKeys(tableRow, tableRow);
     m_order.erase(m_order.begin() + viewRow);
     m_order.insert(std::lower_bound(m_order.begin(), m_order.end(), tableRow, RowLess(m_sort, m_keys)), tableRow);
     rebuildInverse();
-    return Post::Moved;
+    return Followed::Reordered;
 }
 
 bool RowOrder::survivesReread(const std::vector<int>& changedFields, const std::vector<SortField>& sort) const

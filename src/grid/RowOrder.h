@@ -31,23 +31,20 @@ public:
     // The table must outlive the order or the next reset.
     void reset(const store::ActivityTable* table, std::vector<SortField> sort);
 
-    enum class Fetch {
-        Appended,    // unsorted: the rows were added at the end, as they are
-        Merged,      // sorted: the rows were merged into their places
-        OutOfStep,   // not the rows that come next: nothing done, reset
+    // What following a change of the table did to the rows shown.
+    enum class Followed {
+        Appended,    // the rows were added at the end, as they are (unsorted)
+        InPlace,     // the row's keys were refreshed, it kept its place
+        Reordered,   // rows took their sort places
+        Lost,        // the order cannot follow the change: nothing done, reset
     };
     // Takes in table rows first..last that the table has just delivered.
-    Fetch addFetched(int first, int last);
-
-    enum class Post {
-        InPlace,     // the row's keys were refreshed, it kept its place
-        Moved,       // the row took its sort place again
-        Lost,        // the row is not shown, or earlier in-place refreshes
-                     // may have left rows out of order: nothing done, reset
-    };
+    // Rows that are not the next ones are Lost.
+    Followed addFetched(int first, int last);
     // Follows a change to one table row's values. With keepPlace (or an
-    // unsorted view) the row stays where it is.
-    Post refreshPosted(int tableRow, bool keepPlace);
+    // unsorted view) the row stays where it is. A row not shown, or earlier
+    // in-place refreshes that may have left rows out of order, are Lost.
+    Followed refreshPosted(int tableRow, bool keepPlace);
 
     // Whether re-read cells of the given fields (sorted indices) leave the
     // order as it is: the same rows in the same places, sorted as `sort`
