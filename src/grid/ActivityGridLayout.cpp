@@ -57,8 +57,6 @@ constexpr int kEarlyFinishColumn = 9;
 void applyActivityLayout(GridViewModel& model)
 {
     model.clearLayout();
-    model.setLevelCaption(QStringLiteral("Project"));
-    model.setKeyFieldName(store::fieldName(store::kActivityIdColumn));
 
     GridBand info;
     info.caption = QStringLiteral("Activity Info");
@@ -112,14 +110,10 @@ void applyActivityLayout(GridViewModel& model)
     GridViewOptions options;
     options.bandHeaders = true;
     options.columnHeaders = true;
-    options.groupByBox = false;
     options.rowIndicator = true;
-    options.inserting = false;
-    options.deleting = false;
     options.editing = true;
     options.rowSeparatorWidth = 1;
     options.bandHiding = true;
-    options.flatLook = true;
     options.gridLines = GridLines::Both;
     model.setOptions(options);
 

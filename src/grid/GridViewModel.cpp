@@ -1,85 +1,15 @@
 #include "grid/GridViewModel.h"
 
-#include "store/ChangeMarks.h"
-
 #include "store/ActivityTable.h"
+#include "store/ChangeMarks.h"
 #include "store/CopiedValueText.h"
 #include "store/PackedRow.h"
 
-#include <QDateTime>
-#include <QLocale>
-
-#include <QHash>
-
 #include <algorithm>
-#include <array>
-#include <bit>
-#include <cmath>
-#include <cstring>
-#include <numeric>
-#include <string_view>
 
 namespace orvane::grid {
 
-using store::FieldKind;
-
-// A sort key extracted once per row and sorted column, so sorting compares
-// plain numbers and strings instead of QVariants.
-struct GridViewModel::SortKey {
-    bool null = true;
-    double number = 0;
-    QString text;
-    QString folded;   // text without case, compared first
-};
-
 namespace {
-
-// Locale texts of dates and numbers kept at most, per kind.
-constexpr qsizetype kTextCacheLimit = 1 << 16;
-
-GridViewModel::SortKey makeKey(const QVariant& value, FieldKind kind)
-{
-    GridViewModel::SortKey key;
-    if (value.isNull())
-        return key;
-    key.null = false;
-    switch (kind) {
-    case FieldKind::Text:
-        key.text = value.toString();
-        key.folded = key.text.toCaseFolded();
-        break;
-    case FieldKind::Number:
-        key.number = value.toDouble();
-        break;
-    case FieldKind::Date:
-        key.number = double(value.toDateTime().toMSecsSinceEpoch());
-        break;
-    case FieldKind::Boolean:
-        key.number = value.toBool() ? 1 : 0;
-        break;
-    }
-    return key;
-}
-
-// Nulls sort first; texts compare without case first, then with it, so
-// the order is total and does not depend on the table order.
-int compareKeys(const GridViewModel::SortKey& a, const GridViewModel::SortKey& b, bool isText)
-{
-    if (a.null || b.null)
-        return int(b.null) - int(a.null);
-    if (isText) {
-        int c = QString::compare(a.folded, b.folded, Qt::CaseSensitive);
-        if (c == 0)
-            c = QString::compare(a.text, b.text, Qt::CaseSensitive);
-        return c;
-    }
-    return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
-}
-
-FieldKind kindOfField(int fieldIndex)
-{
-    return fieldIndex >= 0 ? store::fieldKind(fieldIndex) : FieldKind::Text;
-}
 
 // Restores the update count on every way out of a filter change.
 class UpdateGuard {
@@ -93,45 +23,6 @@ private:
     GridViewModel& m_model;
 };
 
-// The key of a cached cell, without making a QVariant of it: numbers and
-// marks as they are, dates through the table's cache of their instants.
-GridViewModel::SortKey makeKey(const store::ActivityTable& table, const store::CellView& cell, int fieldIndex,
-                               FieldKind kind)
-{
-    using Type = store::CellView::Type;
-    GridViewModel::SortKey key;
-    switch (cell.type) {
-    case Type::Null:
-        return key;
-    case Type::Number:
-        if (kind != FieldKind::Number)
-            break;
-        key.null = false;
-        key.number = cell.number;
-        return key;
-    case Type::Boolean:
-        if (kind != FieldKind::Boolean)
-            break;
-        key.null = false;
-        key.number = cell.flag ? 1 : 0;
-        return key;
-    case Type::Date:
-        if (kind != FieldKind::Date)
-            break;
-        key.null = false;
-        key.number = double(table.dateMsecs(cell.packedDate));
-        return key;
-    case Type::Text:
-        if (kind != FieldKind::Text)
-            break;
-        key.null = false;
-        key.text = QString::fromUtf8(cell.text);
-        key.folded = key.text.toCaseFolded();
-        return key;
-    }
-    return makeKey(table.valueOf(cell, fieldIndex), kind);
-}
-
 } // namespace
 
 GridViewModel::GridViewModel(QObject* parent) : QObject(parent) {}
@@ -141,368 +32,114 @@ GridViewModel::~GridViewModel()
     disconnectTable();
 }
 
-// --- layout building ------------------------------------------------------
+// --- the layout -------------------------------------------------------------
+
+void GridViewModel::layoutEdited(bool changed)
+{
+    if (changed)
+        emit layoutChanged();
+}
 
 void GridViewModel::clearLayout()
 {
-    m_bands.clear();
-    m_columns.clear();
-    m_keys.clear();
-    invalidateLayout();
+    m_layout.clear();
     emit layoutChanged();
     rebuildRows();
 }
 
 int GridViewModel::addBand(const GridBand& band)
 {
-    m_bands.push_back(band);
-    invalidateLayout();
+    const int index = m_layout.addBand(band);
     emit layoutChanged();
-    return int(m_bands.size()) - 1;
+    return index;
 }
 
 int GridViewModel::addColumn(const QString& fieldName, int band, int position)
 {
-    GridColumn column;
-    column.id = int(m_columns.size());
-    column.fieldName = fieldName;
-    column.fieldIndex = store::fieldIndex(fieldName);
-    column.band = band;
-    column.position = position;
-    const FieldKind kind = kindOfField(column.fieldIndex);
-    column.contentAlignment = kind == FieldKind::Number    ? Alignment::Right
-                              : kind == FieldKind::Boolean ? Alignment::Center
-                                                           : Alignment::Left;
-    m_columns.push_back(column);
-    invalidateLayout();
+    const int id = m_layout.addColumn(fieldName, band, position);
     emit layoutChanged();
-    return column.id;
+    return id;
 }
-
-// --- bands ------------------------------------------------------------------
 
 void GridViewModel::setBandVisible(int index, bool visible)
 {
-    if (index < 0 || index >= bandCount() || m_bands[size_t(index)].visible == visible)
-        return;
-    m_bands[size_t(index)].visible = visible;
-    invalidateLayout();
-    emit layoutChanged();
+    layoutEdited(m_layout.setBandVisible(index, visible));
 }
 
 void GridViewModel::setBandWidth(int index, int width)
 {
-    if (index < 0 || index >= bandCount())
-        return;
-    m_bands[size_t(index)].width = std::max(0, width);
-    invalidateLayout();
-    emit layoutChanged();
-}
-
-QVector<int> GridViewModel::visibleBands() const
-{
-    QVector<int> result;
-    for (int i = 0; i < bandCount(); ++i)
-        if (m_bands[size_t(i)].visible)
-            result << i;
-    return result;
-}
-
-int GridViewModel::bandWidth(int index) const
-{
-    const GridBand& b = band(index);
-    if (b.width > 0)
-        return b.width;
-    ensureWidths();
-    int sum = 0;
-    for (int id : visibleColumns(index))
-        sum += m_onScreenWidth[size_t(id)];
-    return sum;
-}
-
-QVector<int> GridViewModel::hiddenBands() const
-{
-    QVector<int> result;
-    for (int i = 0; i < bandCount(); ++i)
-        if (!m_bands[size_t(i)].visible)
-            result << i;
-    return result;
-}
-
-// --- columns ----------------------------------------------------------------
-
-const GridColumn* GridViewModel::columnById(int id) const
-{
-    return id >= 0 && id < columnCount() ? &m_columns[size_t(id)] : nullptr;
-}
-
-int GridViewModel::columnIdOfField(const QString& fieldName) const
-{
-    for (const GridColumn& c : m_columns)
-        if (c.fieldName == fieldName)
-            return c.id;
-    return -1;
-}
-
-QString GridViewModel::columnCaption(int id) const
-{
-    const GridColumn& c = column(id);
-    return c.caption.isEmpty() ? c.fieldName : c.caption;
+    layoutEdited(m_layout.setBandWidth(index, width));
 }
 
 void GridViewModel::setColumnCaption(int id, const QString& caption)
 {
-    if (!columnById(id))
-        return;
-    m_columns[size_t(id)].caption = caption;
-    emit layoutChanged();
+    layoutEdited(m_layout.setColumnCaption(id, caption));
 }
 
 void GridViewModel::setColumnHidden(int id, bool hidden)
 {
-    if (!columnById(id))
-        return;
-    m_columns[size_t(id)].hidden = hidden;
-    emit layoutChanged();
+    layoutEdited(m_layout.setColumnHidden(id, hidden));
 }
 
 void GridViewModel::setColumnVisible(int id, bool visible)
 {
-    if (!columnById(id) || m_columns[size_t(id)].visible == visible)
-        return;
-    m_columns[size_t(id)].visible = visible;
-    invalidateLayout();
-    emit layoutChanged();
+    layoutEdited(m_layout.setColumnVisible(id, visible));
 }
 
 void GridViewModel::setColumnReadOnly(int id, bool readOnly)
 {
-    if (columnById(id))
-        m_columns[size_t(id)].readOnly = readOnly;
+    m_layout.setColumnReadOnly(id, readOnly);
 }
 
 void GridViewModel::setColumnWidth(int id, int width)
 {
-    if (!columnById(id))
-        return;
-    m_columns[size_t(id)].width = std::max(1, width);
-    invalidateLayout();
-    emit layoutChanged();
+    layoutEdited(m_layout.setColumnWidth(id, width));
 }
 
 void GridViewModel::resizeColumn(int id, int onScreenWidth)
 {
-    if (!columnById(id))
-        return;
-    onScreenWidth = std::max(4, onScreenWidth);
-    GridColumn& c = m_columns[size_t(id)];
-    GridBand& b = m_bands[size_t(c.band)];
-    if (b.width > 0) {
-        ensureWidths();
-        int sum = 0;
-        for (int other : visibleColumns(c.band)) {
-            m_columns[size_t(other)].width = other == id ? onScreenWidth : m_onScreenWidth[size_t(other)];
-            sum += m_columns[size_t(other)].width;
-        }
-        b.width = sum;
-    } else {
-        c.width = onScreenWidth;
-    }
-    invalidateLayout();
-    emit layoutChanged();
+    layoutEdited(m_layout.resizeColumn(id, onScreenWidth));
 }
 
 void GridViewModel::setColumnHeaderAlignment(int id, Alignment alignment)
 {
-    if (columnById(id)) {
-        m_columns[size_t(id)].headerAlignment = alignment;
-        emit layoutChanged();
-    }
+    layoutEdited(m_layout.setColumnHeaderAlignment(id, alignment));
 }
 
 void GridViewModel::setColumnContentAlignment(int id, Alignment alignment)
 {
-    if (columnById(id)) {
-        m_columns[size_t(id)].contentAlignment = alignment;
-        emit layoutChanged();
-    }
-}
-
-QVector<int> GridViewModel::bandColumnsByPosition(int band) const
-{
-    QVector<int> ids;
-    for (const GridColumn& c : m_columns)
-        if (c.band == band)
-            ids << c.id;
-    std::stable_sort(ids.begin(), ids.end(), [this](int a, int b) {
-        return m_columns[size_t(a)].position < m_columns[size_t(b)].position;
-    });
-    return ids;
-}
-
-void GridViewModel::renumber(const QVector<int>& ids)
-{
-    for (int i = 0; i < ids.size(); ++i)
-        m_columns[size_t(ids[i])].position = i;
+    layoutEdited(m_layout.setColumnContentAlignment(id, alignment));
 }
 
 void GridViewModel::moveColumn(int id, int position)
 {
-    if (!columnById(id))
-        return;
-    QVector<int> ids = bandColumnsByPosition(m_columns[size_t(id)].band);
-    ids.removeOne(id);
-    ids.insert(std::clamp(position, 0, int(ids.size())), id);
-    renumber(ids);
-    invalidateLayout();
-    emit layoutChanged();
+    layoutEdited(m_layout.moveColumn(id, position));
 }
 
 void GridViewModel::showColumnAt(int id, int beforeVisibleId)
 {
-    if (!columnById(id))
-        return;
-    const int band = m_columns[size_t(id)].band;
-    QVector<int> ids = bandColumnsByPosition(band);
-    ids.removeOne(id);
-    int at = -1;
-    if (beforeVisibleId >= 0 && beforeVisibleId != id && columnById(beforeVisibleId)
-        && m_columns[size_t(beforeVisibleId)].band == band)
-        at = int(ids.indexOf(beforeVisibleId));
-    if (at < 0) {
-        // After the last visible column of the band.
-        at = 0;
-        for (int i = 0; i < ids.size(); ++i)
-            if (m_columns[size_t(ids[i])].visible)
-                at = i + 1;
-    }
-    ids.insert(at, id);
-    renumber(ids);
-    m_columns[size_t(id)].visible = true;
-    invalidateLayout();
+    layoutEdited(m_layout.showColumnAt(id, beforeVisibleId));
+}
+
+void GridViewModel::setOptions(const GridViewOptions& options)
+{
+    m_options = options;
     emit layoutChanged();
-}
-
-QVector<int> GridViewModel::visibleColumns(int band) const
-{
-    QVector<int> ids = bandColumnsByPosition(band);
-    ids.removeIf([this](int id) { return !m_columns[size_t(id)].visible; });
-    return ids;
-}
-
-QVector<int> GridViewModel::visibleColumnsInOrder() const
-{
-    QVector<int> result;
-    for (int b : visibleBands())
-        result += visibleColumns(b);
-    return result;
-}
-
-int GridViewModel::columnWidth(int id) const
-{
-    ensureWidths();
-    return m_onScreenWidth.at(size_t(id));
-}
-
-void GridViewModel::invalidateLayout()
-{
-    m_onScreenWidth.clear();
-}
-
-// A band of stated width shares it among its visible columns in proportion
-// to their stated widths; the last column takes what rounding leaves.
-void GridViewModel::ensureWidths() const
-{
-    if (m_onScreenWidth.size() == m_columns.size() && !m_columns.empty())
-        return;
-    m_onScreenWidth.assign(m_columns.size(), 0);
-    for (const GridColumn& c : m_columns)
-        m_onScreenWidth[size_t(c.id)] = c.width;
-    for (int b = 0; b < bandCount(); ++b) {
-        const int stated = m_bands[size_t(b)].width;
-        if (stated <= 0)
-            continue;
-        const QVector<int> ids = visibleColumns(b);
-        long long total = 0;
-        for (int id : ids)
-            total += m_columns[size_t(id)].width;
-        if (total <= 0 || total == stated)
-            continue;
-        int used = 0;
-        for (int i = 0; i < ids.size(); ++i) {
-            int w;
-            if (i + 1 == ids.size())
-                w = stated - used;
-            else
-                w = int(std::lround(double(m_columns[size_t(ids[i])].width) * stated / double(total)));
-            w = std::max(1, w);
-            m_onScreenWidth[size_t(ids[i])] = w;
-            used += w;
-        }
-    }
-}
-
-QVector<int> GridViewModel::customizableColumns() const
-{
-    QVector<int> result;
-    for (const GridColumn& c : m_columns)
-        if (!c.visible && !c.hidden)
-            result << c.id;
-    return result;
-}
-
-EditorKind GridViewModel::editorKind(int id) const
-{
-    switch (kindOfField(column(id).fieldIndex)) {
-    case FieldKind::Number:
-        return EditorKind::Number;
-    case FieldKind::Date:
-        return EditorKind::Date;
-    case FieldKind::Boolean:
-        return EditorKind::CheckBox;
-    case FieldKind::Text:
-        break;
-    }
-    return EditorKind::Text;
-}
-
-int GridViewModel::headerRowCount() const
-{
-    int rows = 1;
-    for (const GridColumn& c : m_columns)
-        if (c.visible && band(c.band).visible)
-            rows = std::max(rows, c.rowIndex + c.rowSpan);
-    return rows;
 }
 
 // --- sorting ----------------------------------------------------------------
 
 void GridViewModel::sortBy(int id, SortOrder order)
 {
-    for (GridColumn& c : m_columns) {
-        c.sortOrder = SortOrder::None;
-        c.sortIndex = -1;
-    }
-    if (columnById(id) && order != SortOrder::None) {
-        m_columns[size_t(id)].sortOrder = order;
-        m_columns[size_t(id)].sortIndex = 0;
-    }
+    m_layout.sortBy(id, order);
     emit sortChanged();
     rebuildRows();
 }
 
 void GridViewModel::setColumnSortOrder(int id, SortOrder order)
 {
-    if (!columnById(id))
+    if (!m_layout.setColumnSortOrder(id, order))
         return;
-    QVector<int> sorted = sortedColumns();
-    sorted.removeOne(id);
-    if (order != SortOrder::None)
-        sorted << id;
-    m_columns[size_t(id)].sortOrder = order;
-    m_columns[size_t(id)].sortIndex = -1;
-    for (int i = 0; i < sorted.size(); ++i)
-        m_columns[size_t(sorted[i])].sortIndex = i;
     emit sortChanged();
     rebuildRows();
 }
@@ -512,25 +149,17 @@ void GridViewModel::clearSorting()
     sortBy(-1, SortOrder::None);
 }
 
-QVector<int> GridViewModel::sortedColumns() const
+std::vector<SortField> GridViewModel::sortFields() const
 {
-    QVector<int> ids;
-    for (const GridColumn& c : m_columns)
-        if (c.sortOrder != SortOrder::None && c.sortIndex >= 0)
-            ids << c.id;
-    std::sort(ids.begin(), ids.end(), [this](int a, int b) {
-        return m_columns[size_t(a)].sortIndex < m_columns[size_t(b)].sortIndex;
-    });
-    return ids;
+    std::vector<SortField> fields;
+    for (const int id : m_layout.sortedColumns()) {
+        const GridColumn& c = m_layout.column(id);
+        fields.push_back({c.fieldIndex, c.sortOrder == SortOrder::Descending});
+    }
+    return fields;
 }
 
-void GridViewModel::setOptions(const GridViewOptions& options)
-{
-    m_options = options;
-    emit layoutChanged();
-}
-
-// --- the data source --------------------------------------------------------
+// --- following the table ----------------------------------------------------
 
 void GridViewModel::setTable(store::ActivityTable* table)
 {
@@ -601,73 +230,10 @@ void GridViewModel::endUpdate()
         rebuildRows();
 }
 
-void GridViewModel::fillKeys(int firstTableRow, int lastTableRow)
+void GridViewModel::emitReset()
 {
-    const QVector<int> sorted = sortedColumns();
-    if (sorted != m_sortIds) {
-        m_sortIds = sorted;
-        m_keys.clear();
-    }
-    m_keys.resize(size_t(sorted.size()));
-    for (int k = 0; k < sorted.size(); ++k) {
-        const GridColumn& c = m_columns[size_t(sorted[k])];
-        const FieldKind kind = kindOfField(c.fieldIndex);
-        std::vector<SortKey>& keys = m_keys[size_t(k)];
-        if (int(keys.size()) <= lastTableRow)
-            keys.resize(size_t(lastTableRow) + 1);
-        for (int row = firstTableRow; row <= lastTableRow; ++row)
-            keys[size_t(row)] =
-                c.fieldIndex >= 0 ? makeKey(*m_table, m_table->cell(row, c.fieldIndex), c.fieldIndex, kind) : SortKey{};
-    }
-}
-
-bool GridViewModel::lessThan(int a, int b) const
-{
-    const QVector<int>& sorted = m_sortIds;
-    for (int k = 0; k < sorted.size() && k < int(m_keys.size()); ++k) {
-        const GridColumn& c = m_columns[size_t(sorted[k])];
-        const std::vector<SortKey>& keys = m_keys[size_t(k)];
-        int cmp = compareKeys(keys[size_t(a)], keys[size_t(b)], kindOfField(c.fieldIndex) == FieldKind::Text);
-        if (cmp != 0)
-            return c.sortOrder == SortOrder::Descending ? cmp > 0 : cmp < 0;
-    }
-    return a < b;   // equal keys keep the table order
-}
-
-void GridViewModel::sortRows()
-{
-    const QVector<int>& sorted = m_sortIds;
-    if (sorted.isEmpty() || m_order.size() < 2 || m_keys.size() < size_t(sorted.size()))
-        return;
-    // Hoist the per-column facts out of the comparison.
-    struct Part {
-        const std::vector<SortKey>* keys;
-        bool text;
-        bool descending;
-    };
-    std::vector<Part> parts;
-    for (int k = 0; k < sorted.size(); ++k) {
-        const GridColumn& c = m_columns[size_t(sorted[k])];
-        parts.push_back({&m_keys[size_t(k)], kindOfField(c.fieldIndex) == FieldKind::Text,
-                         c.sortOrder == SortOrder::Descending});
-    }
-    std::sort(m_order.begin(), m_order.end(), [&parts](int a, int b) {
-        for (const Part& p : parts) {
-            int cmp = compareKeys((*p.keys)[size_t(a)], (*p.keys)[size_t(b)], p.text);
-            if (cmp != 0)
-                return p.descending ? cmp > 0 : cmp < 0;
-        }
-        return a < b;
-    });
-}
-
-void GridViewModel::rebuildInverse()
-{
-    const int n = m_table && !isDetached() ? m_table->rowCount() : 0;
-    m_inverse.assign(size_t(n), -1);
-    for (int v = 0; v < int(m_order.size()); ++v)
-        if (m_order[size_t(v)] < n)
-            m_inverse[size_t(m_order[size_t(v)])] = v;
+    emit rowsReset();
+    emit focusedRowChanged(focusedRow());
 }
 
 void GridViewModel::rebuildRows()
@@ -677,118 +243,61 @@ void GridViewModel::rebuildRows()
         return;
     }
     m_reloadPending = false;
-    m_orderStale = false;
-    m_order.clear();
-    m_keys.clear();
-    m_sortIds = sortedColumns();
-    if (m_table && !isDetached()) {
-        const int n = m_table->rowCount();
-        m_order.resize(size_t(n));
-        std::iota(m_order.begin(), m_order.end(), 0);
-        if (n > 0)
-            fillKeys(0, n - 1);
-        sortRows();
+    m_rows.reset(isDetached() ? nullptr : m_table, sortFields());
+    emitReset();
+}
+
+bool GridViewModel::followingPaused()
+{
+    if (isDetached())
+        return true;
+    if (m_updateCount > 0) {
+        m_reloadPending = true;
+        return true;
     }
-    rebuildInverse();
-    emit rowsReset();
-    emit focusedRowChanged(focusedRow());
+    return false;
 }
 
 void GridViewModel::onTableReset()
 {
-    if (orderSurvivesReset()) {
-        // The same rows in the same places, only cells of unsorted columns
-        // changed: keys and order stand, the views repaint.
-        emit rowsReset();
-        emit focusedRowChanged(focusedRow());
-        return;
-    }
-    rebuildRows();
-}
-
-bool GridViewModel::orderSurvivesReset() const
-{
-    const std::vector<int>& changed = m_table->columnsOfLastReset();
-    if (changed.empty() || isDetached() || m_updateCount > 0 || m_reloadPending || m_orderStale
-        || m_order.size() != size_t(m_table->rowCount()) || sortedColumns() != m_sortIds)
-        return false;
-    for (const int id : m_sortIds) {
-        const int field = m_columns[size_t(id)].fieldIndex;
-        if (field >= 0 && std::binary_search(changed.begin(), changed.end(), field))
-            return false;
-    }
-    return true;
+    // Re-read cells of unsorted columns leave the same rows in the same
+    // places: keys and order stand, the views repaint.
+    const bool orderStands = !isDetached() && m_updateCount == 0 && !m_reloadPending
+                             && m_rows.survivesReread(m_table->columnsOfLastReset(), sortFields());
+    if (orderStands)
+        emitReset();
+    else
+        rebuildRows();
 }
 
 void GridViewModel::onRowsFetched(int first, int last)
 {
-    if (isDetached())
-        return;
-    if (m_updateCount > 0) {
-        m_reloadPending = true;
-        return;
-    }
-    if (first != int(m_order.size())) {   // out of step: start over
-        rebuildRows();
-        return;
-    }
-    fillKeys(first, last);
-    const size_t oldSize = m_order.size();
-    for (int row = first; row <= last; ++row)
-        m_order.push_back(row);
-    if (m_sortIds.isEmpty()) {
-        rebuildInverse();
-        emit rowsInserted(first, last);
-        return;
-    }
-    // Sort the new rows alone, then merge them into the sorted ones.
-    std::vector<int> all;
-    all.swap(m_order);
-    m_order.assign(all.begin() + qsizetype(oldSize), all.end());
-    sortRows();
-    std::vector<int> fresh;
-    fresh.swap(m_order);
-    m_order.reserve(all.size());
-    std::merge(all.begin(), all.begin() + qsizetype(oldSize), fresh.begin(), fresh.end(),
-               std::back_inserter(m_order), [this](int a, int b) { return lessThan(a, b); });
-    rebuildInverse();
-    emit rowsReset();
-    emit focusedRowChanged(focusedRow());
+    if (!followingPaused())
+        tellFollowed(m_rows.addFetched(first, last), first, last);
 }
 
 void GridViewModel::onRowPosted(int tableRow)
 {
-    if (isDetached())
-        return;
-    if (m_updateCount > 0) {
-        m_reloadPending = true;
-        return;
-    }
-    const int viewRow = viewRowOf(tableRow);
-    if (viewRow < 0) {
+    if (!followingPaused())
+        tellFollowed(m_rows.refreshPosted(tableRow, m_smartRefresh), tableRow, tableRow);
+}
+
+void GridViewModel::tellFollowed(RowOrder::Followed followed, int firstTableRow, int lastTableRow)
+{
+    switch (followed) {
+    case RowOrder::Followed::Appended:   // unsorted: view rows are table rows
+        emit rowsInserted(firstTableRow, lastTableRow);
+        break;
+    case RowOrder::Followed::InPlace:
+        emit rowChanged(viewRowOf(firstTableRow));
+        break;
+    case RowOrder::Followed::Reordered:
+        emitReset();
+        break;
+    case RowOrder::Followed::Lost:
         rebuildRows();
-        return;
+        break;
     }
-    if (m_smartRefresh || m_sortIds.isEmpty()) {
-        fillKeys(tableRow, tableRow);
-        m_orderStale = m_orderStale || !m_sortIds.isEmpty();
-        emit rowChanged(viewRow);
-        return;
-    }
-    if (m_orderStale) {   // rows refreshed in place earlier may be out of order
-        rebuildRows();
-        return;
-    }
-    // Without smart refresh the row takes its place in the order again,
-    // as a reload of every row would put it.
-    fillKeys(tableRow, tableRow);
-    m_order.erase(m_order.begin() + viewRow);
-    auto at = std::lower_bound(m_order.begin(), m_order.end(), tableRow,
-                               [this](int a, int b) { return lessThan(a, b); });
-    m_order.insert(at, tableRow);
-    rebuildInverse();
-    emit rowsReset();
-    emit focusedRowChanged(focusedRow());
 }
 
 void GridViewModel::onAfterScroll()
@@ -799,16 +308,6 @@ void GridViewModel::onAfterScroll()
 }
 
 // --- rows as shown ----------------------------------------------------------
-
-int GridViewModel::tableRow(int viewRow) const
-{
-    return viewRow >= 0 && viewRow < rowCount() ? m_order[size_t(viewRow)] : -1;
-}
-
-int GridViewModel::viewRowOf(int tableRow) const
-{
-    return tableRow >= 0 && tableRow < int(m_inverse.size()) ? m_inverse[size_t(tableRow)] : -1;
-}
 
 qint64 GridViewModel::rowKey(int viewRow) const
 {
@@ -837,35 +336,34 @@ void GridViewModel::setChangeMarks(const store::ChangeMarks* marks)
     m_changeMarks = marks;
 }
 
+bool GridViewModel::locateCell(int viewRow, int columnId, int& row, int& fieldIndex) const
+{
+    const GridColumn* c = columnById(columnId);
+    row = tableRow(viewRow);
+    fieldIndex = c ? c->fieldIndex : -1;
+    return m_table && row >= 0 && fieldIndex >= 0;
+}
+
 bool GridViewModel::isChangedCell(int viewRow, int columnId) const
 {
     if (!m_changeMarks || m_changeMarks->changedRowCount() == 0)
         return false;
-    const GridColumn* c = columnById(columnId);
-    const int row = tableRow(viewRow);
-    if (!c || row < 0 || c->fieldIndex < 0 || !m_table)
-        return false;
-    return m_changeMarks->isChanged(m_table->rowIdAt(row), c->fieldIndex);
+    int row, field;
+    return locateCell(viewRow, columnId, row, field) && m_changeMarks->isChanged(m_table->rowIdAt(row), field);
 }
 
 QVariant GridViewModel::value(int viewRow, int columnId) const
 {
-    const GridColumn* c = columnById(columnId);
-    const int row = tableRow(viewRow);
-    if (!c || row < 0 || c->fieldIndex < 0 || !m_table)
-        return QVariant();
-    return m_table->value(row, c->fieldIndex);
+    int row, field;
+    return locateCell(viewRow, columnId, row, field) ? m_table->value(row, field) : QVariant();
 }
 
 QString GridViewModel::displayText(int viewRow, int columnId) const
 {
-    const GridColumn* c = columnById(columnId);
-    if (!c)
-        return QString();
-    const int row = tableRow(viewRow);
-    if (row < 0 || c->fieldIndex < 0 || !m_table)
-        return displayTextOf(QVariant(), kindOfField(c->fieldIndex));
-    return cellText(m_table->cell(row, c->fieldIndex), c->fieldIndex);
+    int row, field;
+    if (!locateCell(viewRow, columnId, row, field))
+        return columnById(columnId) ? displayTextOf(QVariant(), column(columnId).fieldKind()) : QString();
+    return m_texts.text(*m_table, m_table->cell(row, field), field);
 }
 
 void GridViewModel::displayTexts(int viewRow, const int* columnIds, int count, QString* texts) const
@@ -884,40 +382,10 @@ void GridViewModel::displayTexts(int viewRow, const int* columnIds, int count, Q
         if (!c)
             texts[i].clear();
         else if (c->fieldIndex < 0)
-            texts[i] = displayTextOf(QVariant(), kindOfField(c->fieldIndex));
+            texts[i] = displayTextOf(QVariant(), c->fieldKind());
         else
-            texts[i] = cellText(cells[c->fieldIndex], c->fieldIndex);
+            texts[i] = m_texts.text(*m_table, cells[c->fieldIndex], c->fieldIndex);
     }
-}
-
-QString GridViewModel::cellText(const store::CellView& cell, int fieldIndex) const
-{
-    using Type = store::CellView::Type;
-    const FieldKind kind = kindOfField(fieldIndex);
-    if (cell.isNull())
-        return QString();
-    if (cell.type == Type::Text && kind == FieldKind::Text)
-        return QString::fromUtf8(cell.text);
-    // Dates and numbers repeat across rows and their locale form is the
-    // costly part: each distinct one is formatted once per locale.
-    if ((cell.type == Type::Date && kind == FieldKind::Date) || (cell.type == Type::Number && kind == FieldKind::Number)) {
-        if (m_textLocale != QLocale()) {
-            m_textLocale = QLocale();
-            m_dateTexts.clear();
-            m_numberTexts.clear();
-        }
-        QHash<qint64, QString>& texts = cell.type == Type::Date ? m_dateTexts : m_numberTexts;
-        qint64 key = cell.packedDate;
-        if (cell.type == Type::Number)
-            std::memcpy(&key, &cell.number, sizeof key);
-        const auto known = texts.constFind(key);
-        if (known != texts.constEnd())
-            return *known;
-        if (texts.size() >= kTextCacheLimit)
-            texts.clear();
-        return *texts.insert(key, displayTextOf(m_table->valueOf(cell, fieldIndex), kind));
-    }
-    return displayTextOf(m_table->valueOf(cell, fieldIndex), kind);
 }
 
 QString GridViewModel::toolTipText(int viewRow, int columnId) const
@@ -925,203 +393,7 @@ QString GridViewModel::toolTipText(int viewRow, int columnId) const
     const GridColumn* c = columnById(columnId);
     if (!c)
         return QString();
-    return store::copiedText(value(viewRow, columnId), kindOfField(c->fieldIndex));
-}
-
-QString GridViewModel::displayTextOf(const QVariant& value, FieldKind kind)
-{
-    // One rule for the grid and for values copied into log lines by statements.
-    return store::displayText(value, kind);
-}
-
-namespace {
-
-// The bits of a cell that are not its text, for telling cells apart.
-qint64 cellBits(const store::CellView& cell)
-{
-    qint64 bits = 0;
-    switch (cell.type) {
-    case store::CellView::Type::Number:
-        std::memcpy(&bits, &cell.number, sizeof(double));
-        break;
-    case store::CellView::Type::Boolean:
-        bits = cell.flag;
-        break;
-    case store::CellView::Type::Date:
-        bits = cell.packedDate;
-        break;
-    default:
-        break;
-    }
-    return bits;
-}
-
-char foldAscii(char ch)
-{
-    return ch >= 'A' && ch <= 'Z' ? char(ch + 32) : ch;
-}
-
-// Whether ASCII text x sorts before y: without case first, then with it,
-// then the one met first.
-bool asciiTextLess(QByteArrayView x, QByteArrayView y, int firstOfX, int firstOfY)
-{
-    const qsizetype n = std::min(x.size(), y.size());
-    qsizetype i = 0;
-    // Equal bytes are equal folded too: skip them eight at a time.
-    for (quint64 wx, wy; i + 8 <= n; i += 8) {
-        std::memcpy(&wx, x.data() + i, 8);
-        std::memcpy(&wy, y.data() + i, 8);
-        if (wx != wy)
-            break;
-    }
-    int exact = 0;
-    for (; i < n; ++i) {
-        const char cx = x[i], cy = y[i];
-        if (cx == cy)
-            continue;
-        const char fx = foldAscii(cx), fy = foldAscii(cy);
-        if (fx != fy)
-            return fx < fy;
-        if (exact == 0)
-            exact = cx < cy ? -1 : 1;
-    }
-    if (x.size() != y.size())
-        return x.size() < y.size();
-    return exact != 0 ? exact < 0 : firstOfX < firstOfY;
-}
-
-// The order of distinct ASCII texts as the grid sorts their texts. Each byte
-// is the text's character and folding only lowers A to Z, so the bytes sort
-// as the texts do.
-std::vector<int> asciiTextOrder(const std::vector<store::CellView>& cells)
-{
-    // The eight folded bytes after the beginning all texts share (as in
-    // "Generated activity 1", "Generated activity 2"), zero-padded, as one
-    // number: sorted by those numbers a byte at a time (a radix sort), the
-    // texts need comparing only within runs of equal numbers.
-    qsizetype shared = cells.empty() ? 0 : cells.front().text.size();
-    for (const store::CellView& cell : cells) {
-        const QByteArrayView first = cells.front().text, text = cell.text;
-        qsizetype k = 0;
-        for (const qsizetype n = std::min(shared, text.size()); k < n && foldAscii(first[k]) == foldAscii(text[k]); ++k) {
-        }
-        shared = k;
-    }
-    struct Entry {
-        quint64 head;
-        int cell;
-    };
-    std::vector<Entry> order(cells.size()), spare(cells.size());
-    for (size_t i = 0; i < cells.size(); ++i) {
-        const QByteArrayView text = cells[i].text;
-        quint64 head = 0;
-        for (qsizetype k = shared; k < shared + 8; ++k)
-            head = (head << 8) | quint8(k < text.size() ? foldAscii(text[k]) : 0);
-        order[i] = {head, int(i)};
-    }
-    // Least significant byte first; each pass keeps the order of equal bytes,
-    // so equal numbers stay in the order the cells were met.
-    for (int shift = 0; shift < 64; shift += 8) {
-        std::array<size_t, 257> start{};
-        for (const Entry& e : order)
-            ++start[((e.head >> shift) & 0xFF) + 1];
-        if (std::any_of(start.begin(), start.end(), [&order](size_t n) { return n == order.size(); }))
-            continue;   // every number has the same byte here
-        std::partial_sum(start.begin(), start.end(), start.begin());
-        for (const Entry& e : order)
-            spare[start[(e.head >> shift) & 0xFF]++] = e;
-        order.swap(spare);
-    }
-    for (size_t first = 0; first < order.size();) {
-        size_t end = first + 1;
-        while (end < order.size() && order[end].head == order[first].head)
-            ++end;
-        if (end - first > 1)
-            std::sort(order.begin() + qsizetype(first), order.begin() + qsizetype(end),
-                      [&cells](const Entry& a, const Entry& b) {
-                          return asciiTextLess(cells[size_t(a.cell)].text, cells[size_t(b.cell)].text, a.cell, b.cell);
-                      });
-        first = end;
-    }
-    std::vector<int> cellOrder(order.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        cellOrder[i] = order[i].cell;
-    return cellOrder;
-}
-
-} // namespace
-
-struct GridViewModel::DistinctCells {
-    store::CellCopies copies;
-    std::vector<store::CellView> cells;   // their texts point into `copies`
-};
-
-GridViewModel::DistinctCells GridViewModel::distinctCells(int fieldIndex, bool* anyNull) const
-{
-    DistinctCells distinct;
-    store::CellCopies& copies = distinct.copies;
-    // Open addressing over the distinct cells: a slot holds a cell's hash
-    // (high half) and its index plus one (low half, 0 is free); at most half
-    // the slots are taken. The hash in the slot spares a visit to the cell.
-    // The table starts small, for the many columns with few values.
-    size_t slotCount = 1024;
-    std::vector<quint64> hashSlots(slotCount, 0);
-    auto grow = [&hashSlots, &slotCount] {
-        std::vector<quint64> old(2 * slotCount, 0);
-        old.swap(hashSlots);
-        slotCount *= 2;
-        for (const quint64 slot : old) {
-            if (slot == 0)
-                continue;
-            size_t at = size_t(slot >> 32) & (slotCount - 1);
-            while (hashSlots[at] != 0)
-                at = (at + 1) & (slotCount - 1);
-            hashSlots[at] = slot;
-        }
-    };
-    // The distinct cells are copied, their texts one after another: the sort
-    // and the making of texts that follow then read them in a few pages
-    // instead of one scattered row each.
-    // The rows are read a block at a time and each block is taken in while
-    // its rows are still in the cache.
-    constexpr size_t kBlock = 512;
-    store::CellView block[kBlock];
-    for (size_t first = 0; first < m_order.size(); first += kBlock) {
-        const size_t count = std::min(kBlock, m_order.size() - first);
-        m_table->columnCells(m_order.data() + first, qsizetype(count), fieldIndex, block);
-        for (size_t i = 0; i < count; ++i) {
-            const store::CellView& cell = block[i];
-            if (cell.isNull()) {
-                if (anyNull)
-                    *anyNull = true;
-                continue;
-            }
-            const std::string_view text(cell.text.data(), size_t(cell.text.size()));
-            const qint64 bits = cellBits(cell);
-            const quint32 hash = quint32(
-                (std::hash<std::string_view>()(text) ^ (quint64(bits) * 0x9E3779B97F4A7C15ull) ^ size_t(cell.type))
-                >> 16);
-            size_t at = hash & (slotCount - 1);
-            bool known = false;
-            for (; hashSlots[at] != 0; at = (at + 1) & (slotCount - 1)) {
-                if (quint32(hashSlots[at] >> 32) != hash)
-                    continue;
-                const store::CellView other = copies.at(size_t(quint32(hashSlots[at])) - 1);
-                if (other.type == cell.type && cellBits(other) == bits && other.text == cell.text) {
-                    known = true;
-                    break;
-                }
-            }
-            if (known)
-                continue;
-            copies.append(cell);
-            hashSlots[at] = (quint64(hash) << 32) | quint64(copies.size());
-            if (2 * copies.size() >= slotCount)
-                grow();
-        }
-    }
-    distinct.cells = copies.takeCells();
-    return distinct;
+    return store::copiedText(value(viewRow, columnId), c->fieldKind());
 }
 
 std::vector<std::pair<QString, QVariant>> GridViewModel::distinctValues(int columnId, bool* anyNull) const
@@ -1140,81 +412,8 @@ void GridViewModel::forEachDistinctValue(int columnId, bool* anyNull, DistinctVa
     const GridColumn* c = columnById(columnId);
     if (anyNull)
         *anyNull = c && rowCount() > 0 && (c->fieldIndex < 0 || !m_table);
-    if (!c || c->fieldIndex < 0 || !m_table)
-        return;
-    const FieldKind kind = kindOfField(c->fieldIndex);
-    // Many rows share a value: equal cells are found on the cache's own
-    // form first, and only each distinct one is turned into a value and a
-    // text. The first row (in view order) holding a text gives its value.
-    const DistinctCells distinct = distinctCells(c->fieldIndex, anyNull);
-    const std::vector<store::CellView>& cells = distinct.cells;
-    sink.expect(cells.size());
-    const bool isText = kind == FieldKind::Text;
-    const bool allText = std::all_of(cells.begin(), cells.end(),
-                                     [](const store::CellView& cell) { return cell.type == store::CellView::Type::Text; });
-    const bool allAscii = allText && std::all_of(cells.begin(), cells.end(), [](const store::CellView& cell) {
-        return std::all_of(cell.text.begin(), cell.text.end(), [](char b) { return quint8(b) < 0x80; });
-    });
-    if (isText && allAscii) {
-        // Equal cells were met once: each entry is a text of its own.
-        for (const int i : asciiTextOrder(cells)) {
-            QString text = QString::fromUtf8(cells[size_t(i)].text);
-            QVariant value(text);
-            sink.add(std::move(text), std::move(value));
-        }
-        return;
-    }
-    if (isText && allText) {
-        // A text cell of a text column is its own value, display text and
-        // sort key: each text is made once, and its case fold once. Texts
-        // equal after decoding sort together, the first in view order first.
-        struct TextEntry {
-            QString text;
-            QString folded;
-        };
-        std::vector<TextEntry> texts;
-        texts.reserve(cells.size());
-        for (const store::CellView& cell : cells) {
-            QString text = QString::fromUtf8(cell.text);
-            QString folded = text.toCaseFolded();
-            texts.push_back({std::move(text), std::move(folded)});
-        }
-        std::vector<int> order(texts.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(), [&texts](int a, int b) {
-            const TextEntry& x = texts[size_t(a)];
-            const TextEntry& y = texts[size_t(b)];
-            int c = QString::compare(x.folded, y.folded, Qt::CaseSensitive);
-            if (c == 0)
-                c = QString::compare(x.text, y.text, Qt::CaseSensitive);
-            return c != 0 ? c < 0 : a < b;
-        });
-        const QString* previous = nullptr;
-        for (const int i : order) {
-            const QString& text = texts[size_t(i)].text;
-            if (previous && *previous == text)
-                continue;
-            previous = &text;
-            sink.add(QString(text), QVariant(text));
-        }
-        return;
-    }
-    QHash<QString, size_t> byText;
-    std::vector<std::pair<SortKey, std::pair<QString, QVariant>>> items;
-    for (const store::CellView& cell : cells) {
-        QVariant v = m_table->valueOf(cell, c->fieldIndex);
-        QString text = displayTextOf(v, kind);
-        if (byText.contains(text))
-            continue;
-        byText.insert(text, items.size());
-        items.push_back({makeKey(*m_table, cell, c->fieldIndex, kind), {std::move(text), std::move(v)}});
-    }
-    std::sort(items.begin(), items.end(), [isText](const auto& a, const auto& b) {
-        const int c = compareKeys(a.first, b.first, isText);
-        return c != 0 ? c < 0 : a.second.first < b.second.first;
-    });
-    for (auto& item : items)
-        sink.add(std::move(item.second.first), std::move(item.second.second));
+    if (c && c->fieldIndex >= 0 && m_table)
+        grid::forEachDistinctValue(*m_table, m_rows.tableRows(), c->fieldIndex, anyNull, sink);
 }
 
 // --- focus and editing ------------------------------------------------------

@@ -3,96 +3,49 @@
 // and its rows, without any widget. The grid widget draws it; the
 // spreadsheet export and the filter windows read it.
 //
-// Layout: bands (index order is display order; bands cannot be moved) and
-// columns. Column i is bound to a table field by name and has column ID i:
-// IDs number the columns in the order they were added and never change.
-// Within a band the visible columns are shown in ascending position; all the
-// band's columns, visible or not, hold distinct positions 0..n-1.
+// It owns the parts that do the work and wires them to the table:
+//   GridLayout      bands, columns, places, widths, sort marks;
+//   RowOrder        the rows shown, in the sort order, following the table;
+//   CellTexts       the text each cell shows, in the user's locale;
+//   DistinctValues  a column's distinct values, for the filter drop-down.
+// Focus, editing and the row filter go straight to the table. The model
+// alone changes these parts, and it says what changed through its signals.
 //
 // Rows: the view shows the table's visible rows (the table's own row filter
 // already restricts them) in the view's sort order. "View rows" below count
 // rows as shown; "table rows" are the table's visible row indices.
-//
-// Widths: a band with a stated width shows its visible columns scaled to
-// fill exactly that width; a band without one (width 0) is as wide as its
-// visible columns. bandWidth() and columnWidth() give the on-screen pixels.
 
-#include "store/ActivityLayout.h"
+#include "grid/CellTexts.h"
+#include "grid/DistinctValues.h"
+#include "grid/GridLayout.h"
+#include "grid/RowOrder.h"
 
-#include <functional>
-#include <QHash>
-#include <QLocale>
 #include <QObject>
 #include <QString>
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace orvane::store {
 class ActivityTable;
 class ChangeMarks;
-struct CellView;
 }
 
 namespace orvane::grid {
 
-enum class Alignment { Left, Center, Right };
-enum class FixedSide { None, Left, Right };
-enum class SortOrder { None, Ascending, Descending };
 enum class GridLines { Both, None, VerticalOnly, HorizontalOnly };
-enum class RecordKind { Data, Group, Master };
-// The kind of in-place editor (and filter value box) a column gets from its
-// field's type.
-enum class EditorKind { Text, Number, Date, CheckBox };
-
-inline constexpr int kDefaultColumnWidth = 64;
-
-struct GridBand {
-    QString caption;
-    FixedSide fixedSide = FixedSide::None;
-    int width = 0;                 // stated width in pixels; 0 = sum of its visible columns
-    Alignment headerAlignment = Alignment::Center;
-    bool moving = false;           // the user may reorder the band
-    bool onlyOwnColumns = true;    // columns cannot be dragged in or out
-    bool visible = true;
-};
-
-struct GridColumn {
-    int id = -1;                   // column ID: its index among the view's columns
-    QString fieldName;             // the bound table field
-    int fieldIndex = -1;           // index of that field in the table, -1 if none
-    QString caption;               // own caption; empty = the field's display name
-    int band = 0;
-    int position = 0;              // place within the band's single row of columns
-    int width = kDefaultColumnWidth;  // stated width (before any band scaling)
-    bool visible = true;
-    bool hidden = false;           // kept off the customization window's list
-    bool readOnly = false;
-    SortOrder sortOrder = SortOrder::None;
-    int sortIndex = -1;            // rank among the sorted columns, -1 when unsorted
-    Alignment headerAlignment = Alignment::Left;
-    Alignment contentAlignment = Alignment::Left;
-    int rowIndex = 0;              // row within the band's header rows
-    int rowSpan = 1;
-    bool filtering = true;         // shows the filter button in its header
-};
 
 struct GridViewOptions {
     bool bandHeaders = true;
     bool columnHeaders = true;
-    bool footer = false;
-    bool groupFooters = false;
-    bool groupByBox = false;
     GridLines gridLines = GridLines::Both;
     bool rowIndicator = true;
     int rowSeparatorWidth = 1;
-    bool inserting = false;
-    bool deleting = false;
     bool editing = true;
     bool bandHiding = true;
-    bool flatLook = true;
 };
 
 // The slot for the view's filter criteria. The criteria live in the log
@@ -109,81 +62,49 @@ public:
     explicit GridViewModel(QObject* parent = nullptr);
     ~GridViewModel() override;
 
-    // A row's value of a sorted column, typed for fast comparison.
-    struct SortKey;
+    // --- the layout, read (see GridLayout)
+    const GridLayout& layout() const { return m_layout; }
+    int bandCount() const { return m_layout.bandCount(); }
+    const GridBand& band(int index) const { return m_layout.band(index); }
+    QVector<int> visibleBands() const { return m_layout.visibleBands(); }
+    QVector<int> hiddenBands() const { return m_layout.hiddenBands(); }
+    int bandWidth(int index) const { return m_layout.bandWidth(index); }
+    int columnCount() const { return m_layout.columnCount(); }
+    const GridColumn& column(int id) const { return m_layout.column(id); }
+    const GridColumn* columnById(int id) const { return m_layout.columnById(id); }
+    int columnIdOfField(const QString& fieldName) const { return m_layout.columnIdOfField(fieldName); }
+    QString columnCaption(int id) const { return m_layout.columnCaption(id); }
+    QVector<int> visibleColumns(int band) const { return m_layout.visibleColumns(band); }
+    QVector<int> visibleColumnsInOrder() const { return m_layout.visibleColumnsInOrder(); }
+    int columnWidth(int id) const { return m_layout.columnWidth(id); }
+    QVector<int> customizableColumns() const { return m_layout.customizableColumns(); }
+    EditorKind editorKind(int id) const { return m_layout.editorKind(id); }
+    int headerRowCount() const { return m_layout.headerRowCount(); }
+    QVector<int> sortedColumns() const { return m_layout.sortedColumns(); }
 
-    // --- level and key (one level, one view)
-    QString levelCaption() const { return m_levelCaption; }
-    void setLevelCaption(const QString& caption) { m_levelCaption = caption; }
-    QString keyFieldName() const { return m_keyFieldName; }
-    void setKeyFieldName(const QString& name) { m_keyFieldName = name; }
-
-    // --- layout building (clears rows of nothing; the widget follows layoutChanged)
+    // --- the layout, changed (each emits layoutChanged where it changed)
     void clearLayout();
     int addBand(const GridBand& band);
-    // Adds a column bound to fieldName; returns its ID. The field index is
-    // looked up in the table layout.
     int addColumn(const QString& fieldName, int band, int position);
-
-    // --- bands
-    int bandCount() const { return int(m_bands.size()); }
-    const GridBand& band(int index) const { return m_bands.at(size_t(index)); }
     void setBandVisible(int index, bool visible);
     void setBandWidth(int index, int width);
-    // Visible bands in display order (index order).
-    QVector<int> visibleBands() const;
-    // On-screen width of a band in pixels.
-    int bandWidth(int index) const;
-
-    // --- columns
-    int columnCount() const { return int(m_columns.size()); }
-    const GridColumn& column(int id) const { return m_columns.at(size_t(id)); }
-    // The column with this ID, or nullptr (IDs are indices here, but the
-    // filter criteria store IDs and look columns up through this).
-    const GridColumn* columnById(int id) const;
-    int columnIdOfField(const QString& fieldName) const;
-    // The caption shown: the own caption, else the field's display name.
-    QString columnCaption(int id) const;
     void setColumnCaption(int id, const QString& caption);
     void setColumnHidden(int id, bool hidden);
     void setColumnVisible(int id, bool visible);
-    void setColumnReadOnly(int id, bool readOnly);
-    void setColumnWidth(int id, int width);    // stated width
-    // The user sizes a column to an on-screen width. In a band of stated
-    // width the band grows or shrinks with it and its other columns keep
-    // their on-screen widths.
+    void setColumnReadOnly(int id, bool readOnly);   // no signal: nothing drawn changes
+    void setColumnWidth(int id, int width);
     void resizeColumn(int id, int onScreenWidth);
     void setColumnHeaderAlignment(int id, Alignment alignment);
     void setColumnContentAlignment(int id, Alignment alignment);
-    // Moves a column to a place in its band's row of columns (clamped); the
-    // other columns of the band shift. A column never leaves its band.
     void moveColumn(int id, int position);
-    // Shows a column and puts it just before the visible column
-    // `beforeVisibleId` of its band (-1 = after the last visible one).
     void showColumnAt(int id, int beforeVisibleId);
-    // Visible columns of a band in display order.
-    QVector<int> visibleColumns(int band) const;
-    // All visible columns of visible bands, band by band, in display order.
-    QVector<int> visibleColumnsInOrder() const;
-    // On-screen width of a column (after fitting into a band of stated width).
-    int columnWidth(int id) const;
-    // Columns offered by the customization window: invisible, not hidden,
-    // in ID order.
-    QVector<int> customizableColumns() const;
-    // Bands the user has hidden, in index order.
-    QVector<int> hiddenBands() const;
-    EditorKind editorKind(int id) const;
-    // Number of header rows per record (the largest row count of any band).
-    int headerRowCount() const;
 
-    // --- sorting
+    // --- sorting (each sorts the rows again)
     // Sorts the view by one column alone (SortOrder::None removes the sort).
     void sortBy(int id, SortOrder order);
     // Adds or changes one column of a multi-column sort, keeping the others.
     void setColumnSortOrder(int id, SortOrder order);
     void clearSorting();
-    // Sorted columns by rank.
-    QVector<int> sortedColumns() const;
 
     // --- view options
     const GridViewOptions& options() const { return m_options; }
@@ -206,11 +127,11 @@ public:
     void reload();
 
     // --- rows as shown
-    int rowCount() const { return int(m_order.size()); }
+    int rowCount() const { return m_rows.size(); }
     // Table row shown at a view row, or -1.
-    int tableRow(int viewRow) const;
+    int tableRow(int viewRow) const { return m_rows.tableRow(viewRow); }
     // View row of a table row, or -1.
-    int viewRowOf(int tableRow) const;
+    int viewRowOf(int tableRow) const { return m_rows.viewRowOf(tableRow); }
     // The record key of a view row (the table row's rowid), 0 when none; it
     // finds the row again after the rows were re-read or re-sorted.
     qint64 rowKey(int viewRow) const;
@@ -221,8 +142,6 @@ public:
     bool allRowsPresent() const;
     // Fetches the rows still missing, so the view holds every row.
     void fetchAllRows() const;
-    RecordKind recordKind(int) const { return RecordKind::Data; }
-    int recordLevel(int) const { return 0; }
     QVariant value(int viewRow, int columnId) const;
     // The marks of texts changed since the import (none without marks).
     void setChangeMarks(const store::ChangeMarks* marks);
@@ -236,19 +155,14 @@ public:
     QString toolTipText(int viewRow, int columnId) const;
     // The text the grid shows for a value of a field kind, in the user's
     // locale. Bulk commands use it to copy values "as the grid shows them".
-    static QString displayTextOf(const QVariant& value, store::FieldKind kind);
+    static QString displayTextOf(const QVariant& value, store::FieldKind kind) { return CellTexts::of(value, kind); }
     // Distinct display texts of a column's values over the rows shown, with
     // one value each, sorted (for the filter's value drop-down). With
     // anyNull, also tells whether a row shown holds no value in the column.
     std::vector<std::pair<QString, QVariant>> distinctValues(int columnId, bool* anyNull = nullptr) const;
     // The same entries in the same order, each handed to the sink as it is
-    // made; the sink first learns how many may come at most.
-    class DistinctValueSink {
-    public:
-        virtual ~DistinctValueSink() = default;
-        virtual void expect(size_t count) = 0;
-        virtual void add(QString&& text, QVariant&& value) = 0;
-    };
+    // made.
+    using DistinctValueSink = grid::DistinctValueSink;
     void forEachDistinctValue(int columnId, bool* anyNull, DistinctValueSink& sink) const;
 
     // --- focus and editing
@@ -289,30 +203,30 @@ signals:
     void sortChanged();
 
 private:
+    // Emits layoutChanged when the layout said it changed.
+    void layoutEdited(bool changed);
     void connectTable();
     void disconnectTable();
+    std::vector<SortField> sortFields() const;
+    // Whether the table's rows cannot be followed now: none shown, or
+    // several table properties are being changed.
+    bool followingPaused();
     void rebuildRows();
     void onTableReset();
-    bool orderSurvivesReset() const;
     void onRowsFetched(int first, int last);
     void onRowPosted(int tableRow);
+    // Tells the views what following table rows first..last did.
+    void tellFollowed(RowOrder::Followed followed, int firstTableRow, int lastTableRow);
     void onAfterScroll();
-    void sortRows();
-    void rebuildInverse();
-    void fillKeys(int firstTableRow, int lastTableRow);
-    QString cellText(const store::CellView& cell, int fieldIndex) const;
-    bool lessThan(int tableRowA, int tableRowB) const;
-    QVector<int> bandColumnsByPosition(int band) const;
-    void renumber(const QVector<int>& ids);
-    void ensureWidths() const;
-    void invalidateLayout();
     void emitReset();
+    // The field a column shows and the table row of a view row, or false
+    // where either is missing.
+    bool locateCell(int viewRow, int columnId, int& tableRow, int& fieldIndex) const;
 
-    QString m_levelCaption = QStringLiteral("Project");
-    QString m_keyFieldName;
-    std::vector<GridBand> m_bands;
-    std::vector<GridColumn> m_columns;
+    GridLayout m_layout;
     GridViewOptions m_options;
+    RowOrder m_rows;
+    mutable CellTexts m_texts;
 
     store::ActivityTable* m_table = nullptr;
     const store::ChangeMarks* m_changeMarks = nullptr;
@@ -321,24 +235,8 @@ private:
     bool m_reloadPending = false;
     bool m_smartRefresh = false;
     PostWrapper m_cellPostWrapper;
-    bool m_orderStale = false;     // smart refresh left rows where they were
-    std::vector<int> m_order;      // view row -> table row
-    std::vector<int> m_inverse;    // table row -> view row
-    std::vector<std::vector<SortKey>> m_keys;   // per sorted column, per table row
     std::unique_ptr<GridFilterCriteria> m_filterCriteria;
     QVector<QMetaObject::Connection> m_connections;
-    // The distinct non-null cells of a field over the rows shown, in view
-    // order of their first row (defined beside it).
-    struct DistinctCells;
-    DistinctCells distinctCells(int fieldIndex, bool* anyNull) const;
-
-    mutable std::vector<int> m_onScreenWidth;   // per column; empty = stale
-    QVector<int> m_sortIds;        // sorted columns as m_keys holds them
-    // Display texts of dates (by their digits) and numbers (by their bits)
-    // in m_textLocale.
-    mutable QLocale m_textLocale;
-    mutable QHash<qint64, QString> m_dateTexts;
-    mutable QHash<qint64, QString> m_numberTexts;
 };
 
 } // namespace orvane::grid

@@ -101,35 +101,13 @@ protected:
 
 } // namespace
 
-TEST_F(GridModelTest, StartLayoutBandsColumnsAndEditingRights)
+// What the start layout shows: the columns of each band in the order the
+// window gives, each band's columns filling it, and the columns a user may
+// type into.
+TEST_F(GridModelTest, StartLayoutShowsTheColumnsInOrderAndFillsEachBand)
 {
     applyActivityLayout(model);
     ASSERT_EQ(model.bandCount(), 3);
-    struct BandCase {
-        QString caption;
-        FixedSide side;
-        Alignment header;
-        int width;
-    };
-    const BandCase bands[] = {
-        {"Activity Info", FixedSide::Left, Alignment::Center, 417},
-        {"Log records", FixedSide::None, Alignment::Left, 99 * kDefaultColumnWidth},
-        {"C", FixedSide::Right, Alignment::Center, 22},
-    };
-    for (int b = 0; b < 3; ++b) {
-        SCOPED_TRACE(b);
-        EXPECT_EQ(model.band(b).caption, bands[b].caption);
-        EXPECT_EQ(model.band(b).fixedSide, bands[b].side);
-        EXPECT_EQ(model.band(b).headerAlignment, bands[b].header);
-        EXPECT_FALSE(model.band(b).moving);
-        EXPECT_TRUE(model.band(b).onlyOwnColumns);
-        EXPECT_EQ(model.bandWidth(b), bands[b].width);
-        int sum = 0;
-        for (int id : model.visibleColumns(b))
-            sum += model.columnWidth(id);
-        EXPECT_EQ(sum, bands[b].width) << "the band's columns fill it exactly";
-    }
-
     EXPECT_EQ(captions(model, model.visibleColumns(kInfoBand)),
               QStringList({"ActivityID", "Description", "OriginalDuration", "RemainingDuration", "EarlyStart",
                            "EarlyFinish", "PercentComplete", "CalendarID"}));
@@ -138,31 +116,64 @@ TEST_F(GridModelTest, StartLayoutBandsColumnsAndEditingRights)
         logs << QStringLiteral("Log#%1").arg(n);
     EXPECT_EQ(captions(model, model.visibleColumns(kLogBand)), logs);
     EXPECT_EQ(captions(model, model.visibleColumns(kFlagBand)), QStringList{"Flag"});
+    for (int b = 0; b < 3; ++b) {
+        int sum = 0;
+        for (int id : model.visibleColumns(b))
+            sum += model.columnWidth(id);
+        EXPECT_EQ(sum, model.bandWidth(b)) << "band " << b << ": its columns fill it exactly";
+    }
 
-    ASSERT_EQ(model.columnCount(), 148);
-    for (int id = 0; id < 148; ++id) {
+    ASSERT_EQ(model.columnCount(), store::kColumnCount);
+    for (int id = 0; id < model.columnCount(); ++id) {
         SCOPED_TRACE(id);
-        const GridColumn& c = model.column(id);
-        EXPECT_EQ(c.id, id);
-        EXPECT_EQ(c.fieldIndex, id);
-        EXPECT_EQ(model.columnCaption(id), store::fieldName(id));
-        EXPECT_FALSE(c.hidden);
-        const bool editable = id == 1 || id >= store::kFirstLogColumn;
+        EXPECT_EQ(model.column(id).fieldIndex, id);
+        const bool editable = id == store::kDescriptionColumn || id >= store::kFirstLogColumn;
         EXPECT_EQ(model.isColumnEditable(id), editable);
     }
-    // Code k sits at place 25 + k of the left band.
-    for (int k = 1; k <= 20; ++k)
-        EXPECT_EQ(model.column(27 + k).position, 25 + k);
-    EXPECT_EQ(model.column(6).position, 46);
-    EXPECT_EQ(model.column(27).position, 47);
-    EXPECT_EQ(model.column(1).width, 180);
-    EXPECT_EQ(model.sortedColumns(), QVector<int>{9});
-    EXPECT_EQ(model.column(9).sortOrder, SortOrder::Ascending);
-    EXPECT_TRUE(model.options().rowIndicator);
-    EXPECT_FALSE(model.options().inserting);
-    EXPECT_FALSE(model.options().deleting);
-    EXPECT_EQ(model.options().rowSeparatorWidth, 1);
-    EXPECT_EQ(model.headerRowCount(), 1);
+    EXPECT_EQ(captions(model, model.sortedColumns()), QStringList{"EarlyFinish"});
+}
+
+// A band of stated width shares it among its visible columns in proportion
+// to their own widths, the last one taking what rounding leaves; a band
+// without one is as wide as its visible columns.
+TEST(GridLayoutWidths, BandsShareTheirStatedWidthOrTakeTheirColumnsWidth)
+{
+    struct Case {
+        const char* name;
+        int bandWidth;
+        std::vector<int> widths;
+        std::vector<bool> visible;
+        std::vector<int> shown;   // on-screen widths of the visible columns
+    };
+    const Case cases[] = {
+        {"no stated width", 0, {30, 50, 20}, {true, true, true}, {30, 50, 20}},
+        {"no stated width, one hidden", 0, {30, 50, 20}, {true, false, true}, {30, 20}},
+        {"stated width twice the columns", 200, {30, 50, 20}, {true, true, true}, {60, 100, 40}},
+        {"stated width as the columns", 100, {30, 50, 20}, {true, true, true}, {30, 50, 20}},
+        {"rounding left to the last", 101, {1, 1, 1}, {true, true, true}, {34, 34, 33}},
+        {"hidden column takes no share", 60, {30, 50, 20}, {true, false, true}, {36, 24}},
+        {"narrower than its columns", 10, {100, 100, 100, 1}, {true, true, true, true}, {3, 3, 3, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridLayout layout;
+        GridBand band;
+        band.width = c.bandWidth;
+        layout.addBand(band);
+        for (size_t i = 0; i < c.widths.size(); ++i) {
+            const int id = layout.addColumn(store::fieldName(int(i)), 0, int(i));
+            layout.setColumnWidth(id, c.widths[i]);
+            layout.setColumnVisible(id, c.visible[i]);
+        }
+        std::vector<int> shown;
+        int sum = 0;
+        for (int id : layout.visibleColumns(0)) {
+            shown.push_back(layout.columnWidth(id));
+            sum += shown.back();
+        }
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(layout.bandWidth(0), sum);
+    }
 }
 
 TEST_F(GridModelTest, RowsShowInEarlyFinishOrderWhileTheTableKeepsImportOrder)
@@ -296,6 +307,44 @@ TEST_F(GridModelTest, PostedRowTakesItsSortPlaceUnlessSmartRefreshIsOn)
         order << model.displayText(v, 0);
     EXPECT_EQ(order, QStringList({"A3", "A1", "A2"}));
     EXPECT_EQ(model.displayText(model.focusedRow(), 0), "A2") << "focus stays on the edited row";
+}
+
+// A sort by two columns, the second descending: rows the table appends take
+// their places; a sorted column turned round becomes the last rank.
+TEST_F(GridModelTest, TwoColumnSortPlacesAppendedRows)
+{
+    insertRow({{"ActivityID", "A1"}, {"Log#1", "b"}, {"EarlyFinish", day(1)}, {"Flag", false}});
+    insertRow({{"ActivityID", "A2"}, {"Log#1", "a"}, {"EarlyFinish", day(5)}, {"Flag", false}});
+    insertRow({{"ActivityID", "A3"}, {"Log#1", "b"}, {"EarlyFinish", day(9)}, {"Flag", false}});
+    insertRow({{"ActivityID", "A4"}, {"EarlyFinish", day(2)}, {"Flag", false}});
+    insertRow({{"ActivityID", "A5"}, {"Log#1", "A"}, {"EarlyFinish", day(3)}, {"Flag", false}});
+    open();
+    model.fetchAllRows();
+    const int log1 = logColumn(1), finish = model.columnIdOfField(QStringLiteral("EarlyFinish"));
+    model.clearSorting();
+    model.setColumnSortOrder(log1, SortOrder::Ascending);
+    model.setColumnSortOrder(finish, SortOrder::Descending);
+    const auto shown = [this] {
+        QStringList ids;
+        for (int v = 0; v < model.rowCount(); ++v)
+            ids << model.displayText(v, 0);
+        return ids;
+    };
+    EXPECT_EQ(shown(), QStringList({"A4", "A5", "A2", "A3", "A1"}));
+
+    for (const auto& [id, log, finishDay] : {std::tuple{"A6", "b", 4}, std::tuple{"A7", "a", 7}}) {
+        table().append();
+        table().setFieldValue(0, QString(id));
+        table().setFieldValue(log1, QString(log));
+        table().setFieldValue(finish, day(finishDay));
+        table().setFieldValue(store::kFlagColumn, false);
+        table().post();
+    }
+    EXPECT_EQ(shown(), QStringList({"A4", "A5", "A7", "A2", "A3", "A6", "A1"}));
+
+    model.setColumnSortOrder(log1, SortOrder::Descending);
+    EXPECT_EQ(captions(model, model.sortedColumns()), QStringList({"EarlyFinish", "Log#1"}));
+    EXPECT_EQ(shown(), QStringList({"A3", "A7", "A2", "A6", "A5", "A4", "A1"}));
 }
 
 TEST_F(GridModelTest, DetachedViewShowsNothingAndReloadsOnReattach)

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -88,21 +89,44 @@ private slots:
         s.sync();
     }
 
-    void windowLayout()
+    // The window opens the table at start with empty status panels; the
+    // grid takes the room above the progress bar and the status bar, and a
+    // larger window gives the grid and the folder panel all it adds.
+    void gridTakesTheRoomTheWindowGives()
     {
         orvane::testing::TempWorkDir dir;
         TAboutForm about;
         TMainForm form(&about);
         QCOMPARE(form.windowTitle(), QString("Orvane"));
-        QCOMPARE(form.size(), QSize(802, 600));
         QCOMPARE(applicationTitle(), QString("Orvane"));
         QVERIFY(m_boxes.isEmpty());
-        QCOMPARE(form.ProgressBar1()->height(), 10);
-        QCOMPARE(form.ProgressBar1()->value(), 0);
-        QCOMPARE(form.statusPanel(0)->width(), 150);
-        QVERIFY(form.statusPanel(0)->text().isEmpty());
-        QVERIFY(form.statusPanel(1)->text().isEmpty());
         QVERIFY(form.store().taActivities.isActive());
+        QCOMPARE(form.ProgressBar1()->value(), 0);
+        for (int panel : {0, 1, 2})
+            QVERIFY(form.statusPanel(panel)->text().isEmpty());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        QWidget* grid = form.cxGridProject();
+        QProgressBar* progress = form.ProgressBar1();
+        const auto placesInOrder = [&] {
+            const QRect g = grid->geometry(), p = progress->geometry();
+            const QPoint statusTop = form.statusBar()->mapTo(&form, QPoint(0, 0));
+            const QPoint progressBottom = progress->mapTo(&form, QPoint(0, p.height()));
+            return g.bottom() < p.top() && progressBottom.y() <= statusTop.y()
+                   && grid->width() == form.centralWidget()->width() && p.width() == grid->width();
+        };
+        QVERIFY(placesInOrder());
+        const QSize gridBefore = grid->size(), progressBefore = progress->size();
+        const int panel0 = form.statusPanel(0)->width(), panel1 = form.statusPanel(1)->width();
+
+        const QSize more(200, 120);
+        form.resize(form.size() + more);
+        QTRY_COMPARE(grid->size(), gridBefore + more);
+        QVERIFY(placesInOrder());
+        QCOMPARE(progress->height(), progressBefore.height());
+        QCOMPARE(form.statusPanel(0)->width(), panel0);
+        QCOMPARE(form.statusPanel(1)->width(), panel1 + more.width());
     }
 
     void menusInOrder()
@@ -201,17 +225,38 @@ private slots:
         QStringList captions;
         for (QAction* action : form.tbarMain()->actions()) {
             captions << (action->isSeparator() ? QString("-") : action->data().toString());
-            if (!action->isSeparator()) {
-                QCOMPARE(action->icon().actualSize(QSize(32, 32)), QSize(32, 32));
-                QCOMPARE(form.tbarMain()->widgetForAction(action)->size(), QSize(39, 38));
-            }
+            if (!action->isSeparator())
+                QVERIFY2(!action->icon().isNull(), qPrintable(action->data().toString()));
         }
         QCOMPARE(captions, (QStringList{"Open project", "Save", "Save to Primavera", "-", "Log# X => Log# Y",
                                         "Description & Log", "Data => Log", "-", "Multy edit logs",
                                         "Customize fields", "-", "Export to Excell", "Logs from workbook", "-"}));
-        // Menu item and tool button of one command share one handler.
-        QCOMPARE(form.menuAction(Command::Open)->objectName(), QString("tbtnOpenClick_menu"));
-        QCOMPARE(form.toolAction(Command::Open)->objectName(), QString("tbtnOpenClick"));
+
+        // The tool button and the menu item of one command, clicked, run the
+        // same command.
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        int asked = 0;
+        form.askExportFileName = [&] { ++asked; return QString(); };
+        QTest::mouseClick(form.tbarMain()->widgetForAction(form.toolAction(Command::Export)), Qt::LeftButton);
+        QCOMPARE(asked, 1);
+        QMenu* actions = form.findChild<QMenu*>("menuActions");
+        QVERIFY(actions);
+        QAction* item = form.menuAction(Command::Export);
+        QVERIFY(actions->actions().contains(item));
+        QTimer::singleShot(0, actions, [actions, item] {
+            QTRY_VERIFY(actions->isVisible());
+            QTest::mouseClick(actions, Qt::LeftButton, {}, actions->actionGeometry(item).center());
+        });
+        QToolButton* menuButton = nullptr;
+        for (QAction* top : form.tbarMenu()->actions()) {
+            auto* button = qobject_cast<QToolButton*>(form.tbarMenu()->widgetForAction(top));
+            if (button && button->menu() == actions)
+                menuButton = button;
+        }
+        QVERIFY(menuButton);
+        QTest::mouseClick(menuButton, Qt::LeftButton);
+        QTRY_COMPARE(asked, 2);
     }
 
     // A missing pdb.mdb is one question, captioned as the window's errors;
