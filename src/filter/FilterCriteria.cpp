@@ -365,17 +365,10 @@ void TcxDBDataFilterCriteria::PushFilter()
     prepareAll(*m_root);
     // Whatever the table does with the text, the windows that show the
     // criteria (the filter panel) hear of the change.
-    struct Announce {
-        TcxDBDataFilterCriteria& criteria;
-        ~Announce() { emit criteria.filterChanged(); }
-    } announce{*this};
+    ScopeExit announce([this] { emit filterChanged(); });
     if (m_table) {
-        struct ControlsGuard {
-            FilterTable& table;
-            ~ControlsGuard() { table.enableControls(); }
-        };
         m_table->disableControls();
-        ControlsGuard guard{*m_table};
+        ScopeExit enableControls([this] { m_table->enableControls(); });
         m_table->setFilter(BuildFilterText());
         m_table->setCaseInsensitiveFilter(m_options.testFlag(fcoCaseInsensitive));
         m_table->setFiltered(m_active && !m_table->filter().isEmpty());

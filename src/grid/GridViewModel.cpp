@@ -1,5 +1,6 @@
 #include "grid/GridViewModel.h"
 
+#include "common/ScopeExit.h"
 #include "store/ActivityTable.h"
 #include "store/ChangeMarks.h"
 #include "store/CopiedValueText.h"
@@ -8,22 +9,6 @@
 #include <algorithm>
 
 namespace orvane::grid {
-
-namespace {
-
-// Restores the update count on every way out of a filter change.
-class UpdateGuard {
-public:
-    explicit UpdateGuard(GridViewModel& model) : m_model(model) { m_model.beginUpdate(); }
-    ~UpdateGuard() { m_model.endUpdate(); }
-    UpdateGuard(const UpdateGuard&) = delete;
-    UpdateGuard& operator=(const UpdateGuard&) = delete;
-
-private:
-    GridViewModel& m_model;
-};
-
-} // namespace
 
 GridViewModel::GridViewModel(QObject* parent) : QObject(parent) {}
 
@@ -447,16 +432,13 @@ bool GridViewModel::setCellValue(int viewRow, int columnId, const QVariant& valu
         return false;
     const int field = column(columnId).fieldIndex;
     m_table->setCurrentRow(row);
-    try {
-        m_table->setFieldValue(field, value);
-        if (m_cellPostWrapper)
-            m_cellPostWrapper([this] { m_table->post(); });
-        else
-            m_table->post();
-    } catch (...) {
-        m_table->cancel();
-        throw;
-    }
+    ScopeExit cancelAfterFailure([this] { m_table->cancel(); });
+    m_table->setFieldValue(field, value);
+    if (m_cellPostWrapper)
+        m_cellPostWrapper([this] { m_table->post(); });
+    else
+        m_table->post();
+    cancelAfterFailure.dismiss();
     return true;
 }
 
@@ -471,11 +453,13 @@ void GridViewModel::applyTableFilter(const QString& filterText, bool on)
 {
     if (!m_table || m_smartRefresh)
         return;
-    {
-        UpdateGuard guard(*this);
-        m_table->setFilter(filterText);
-        m_table->setFiltered(on && !filterText.isEmpty());
-    }
+    // The table's own resets wait for the rows to be rebuilt once, after both.
+    beginUpdate();
+    ScopeExit endAfterFailure([this] { endUpdate(); });
+    m_table->setFilter(filterText);
+    m_table->setFiltered(on && !filterText.isEmpty());
+    endAfterFailure.dismiss();
+    endUpdate();
     rebuildRows();
 }
 

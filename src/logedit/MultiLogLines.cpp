@@ -1,5 +1,6 @@
 #include "logedit/MultiLogLines.h"
 
+#include "common/ScopeExit.h"
 #include "store/ActivityLayout.h"
 #include "store/ActivityTable.h"
 
@@ -151,16 +152,13 @@ int writeLogLines(store::ActivityTable& table, const QStringList& typed, int fir
                   const QStringList& loaded)
 {
     table.edit();
-    try {
-        const QVector<LogLineText> lines = linesToApply(typed, first, last, loaded);
-        for (const LogLineText& line : lines)
-            table.setFieldValue(store::logColumn(line.number), line.text);
-        table.post();
-        return int(lines.size());
-    } catch (...) {
-        table.cancel();
-        throw;
-    }
+    ScopeExit cancelAfterFailure([&table] { table.cancel(); });
+    const QVector<LogLineText> lines = linesToApply(typed, first, last, loaded);
+    for (const LogLineText& line : lines)
+        table.setFieldValue(store::logColumn(line.number), line.text);
+    table.post();
+    cancelAfterFailure.dismiss();
+    return int(lines.size());
 }
 
 } // namespace orvane::logedit

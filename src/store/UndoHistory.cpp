@@ -6,6 +6,7 @@
 #include "store/UndoHistory.h"
 
 #include "common/Errors.h"
+#include "common/ScopeExit.h"
 #include "store/ActivityLayout.h"
 #include "store/Database.h"
 #include "store/Dialect.h"
@@ -514,13 +515,10 @@ class LookupFunctions {
 public:
     LookupFunctions(sqlite3* db, ColumnCells& cells) : m_db(db)
     {
-        try {
-            add("orvane_undo_restorable", 2, &cells, restorableFunction);
-            add("orvane_undo_value", 1, &cells, restoredValueFunction);
-        } catch (...) {
-            remove();
-            throw;
-        }
+        ScopeExit removeAfterFailure([this] { remove(); });
+        add("orvane_undo_restorable", 2, &cells, restorableFunction);
+        add("orvane_undo_value", 1, &cells, restoredValueFunction);
+        removeAfterFailure.dismiss();
     }
     LookupFunctions(const LookupFunctions&) = delete;
     LookupFunctions& operator=(const LookupFunctions&) = delete;
@@ -661,11 +659,7 @@ int UndoRecording::runColumnStatement(const QString& statementText, const std::f
     }
     const std::vector<int> columns = m_watch.columns;
     sqlite3_preupdate_hook(db, nullptr, nullptr);
-    struct HookBack {
-        sqlite3* db;
-        UndoHistory::Step* step;
-        ~HookBack() { sqlite3_preupdate_hook(db, recordUpdate, step); }
-    } hookBack{db, m_step.get()};
+    ScopeExit hookBack([db, step = m_step.get()] { sqlite3_preupdate_hook(db, recordUpdate, step); });
     const int changed = run();
     if (m_watch.unknownColumn || m_watch.otherChange || m_watch.columns != columns
         || !recordDifferences(*m_step, db, columns, before, alsoRead)) {
