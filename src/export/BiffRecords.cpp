@@ -2,6 +2,8 @@
 
 #include "export/FileSink.h"
 
+#include <QtGlobal>
+
 #include <cmath>
 
 namespace orvane::exporting::biff {
@@ -66,6 +68,9 @@ void writeBuiltInFONTs(FileSink& out)
 
 void writeRecord(FileSink& out, std::uint16_t type, const std::uint8_t* data, std::size_t size)
 {
+    // The length field is 16 bits, and readers refuse a record over the
+    // format's limit: longer data goes into CONTINUE records before here.
+    Q_ASSERT(size <= kMaxRecordData);
     header(out, type, std::uint16_t(size));
     out.write(data, size);
 }

@@ -14,6 +14,9 @@
 
 namespace orvane::exporting::biff {
 
+// The most data a record holds; more continues in CONTINUE records.
+inline constexpr std::size_t kMaxRecordData = 8224;
+
 enum RecordType : std::uint16_t {
     kEOF = 0x000A,
     kEXTERNSHEET = 0x0017,

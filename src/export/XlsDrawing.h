@@ -23,9 +23,6 @@ namespace biff {
 inline constexpr std::uint16_t kOBJ = 0x005D;
 inline constexpr std::uint16_t kMSODRAWINGGROUP = 0x00EB;
 inline constexpr std::uint16_t kMSODRAWING = 0x00EC;
-// The most data a record holds; more continues in CONTINUE records.
-inline constexpr std::size_t kMaxRecordData = 8224;
-
 // One drawing record's data as written: the record and as many CONTINUE
 // records as its length needs.
 void writeContinuedRecord(FileSink& out, std::uint16_t type, const std::vector<std::uint8_t>& data);

@@ -141,9 +141,13 @@ void RowOrder::rebuildInverse()
 {
     const int n = m_table ? m_table->rowCount() : 0;
     m_inverse.assign(size_t(n), -1);
-    for (int v = 0; v < int(m_order.size()); ++v)
-        if (m_order[size_t(v)] < n)
-            m_inverse[size_t(m_order[size_t(v)])] = v;
+    for (int v = 0; v < int(m_order.size()); ++v) {
+        const int row = m_order[size_t(v)];
+        if (row >= n)
+            continue;
+        Q_ASSERT(m_inverse[size_t(row)] == -1);   // a table row shows at one place at most
+        m_inverse[size_t(row)] = v;
+    }
 }
 
 } // namespace orvane::grid

@@ -170,6 +170,7 @@ void ExportDigestRecordBuilder::addActivity(QStringView activityId, const QStrin
     if (!m_current.isEmpty())
         m_current += QLatin1Char('\n');
     m_current += m_line;
+    Q_ASSERT(m_current.size() <= kLineCellChars);
 }
 
 QStringList ExportDigestRecordBuilder::captionRow() const

@@ -21,6 +21,7 @@
 #include <array>
 #include <cstring>
 #include <vector>
+#include <QtGlobal>
 
 namespace orvane::store {
 
@@ -371,6 +372,7 @@ void UndoHistory::push(std::unique_ptr<Step> step)
     m_bytes += step->bytes;
     m_steps.push_back(std::move(step));
     while (m_steps.size() > m_maxSteps || m_bytes > m_maxBytes) {
+        Q_ASSERT(m_bytes >= m_steps.front()->bytes);
         m_bytes -= m_steps.front()->bytes;
         m_steps.pop_front();
     }
@@ -593,6 +595,7 @@ UndoHistory::Result UndoHistory::undo()
             restoreCellByCell(db, cells, result);
         transaction.commit();
     }
+    Q_ASSERT(m_bytes >= step.bytes);
     m_bytes -= step.bytes;
     m_steps.pop_back();
     return result;
