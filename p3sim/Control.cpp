@@ -90,9 +90,9 @@ void Control::failOn(const QString& member, int nth, const QString& message)
     m_rules.push_back({member, nth, message, 0});
 }
 
-void Control::addFaults(const QString& spec)
+void Control::addFaults(const QString& faultList)
 {
-    const QStringList entries = spec.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList entries = faultList.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     for (const QString& raw : entries) {
         const QString entry = raw.trimmed();
         if (entry.isEmpty())

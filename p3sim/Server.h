@@ -76,7 +76,7 @@ public:
     QString logoutFailure;
     // Parses a fault list in the P3SIM_FAULTS syntax and adds it.
     // Throws std::invalid_argument on a malformed entry.
-    void addFaults(const QString& spec);
+    void addFaults(const QString& faultList);
 
     // --- call log ------------------------------------------------------
     bool recordCalls = false;

@@ -39,9 +39,9 @@ def open_visible(*args, **kwargs):
 
 def main():
     peers, tsv, out = sys.argv[1:4]
-    spec = importlib.util.spec_from_file_location("validate", os.path.join(peers, "validate.py"))
-    validate = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(validate)
+    module = importlib.util.spec_from_file_location("validate", os.path.join(peers, "validate.py"))
+    validate = importlib.util.module_from_spec(module)
+    module.loader.exec_module(validate)
     xlrd.open_workbook_original = xlrd.open_workbook
     xlrd.open_workbook = open_visible
     sys.argv = [sys.argv[0], tsv, out]
