@@ -244,9 +244,10 @@ TEST_F(TwoPlannerTest, SaveMergesTextByText)
         EXPECT_EQ(int(result.writtenTexts.size()), c.written);
         EXPECT_EQ(int(result.takenTexts.size()), c.taken);
         ASSERT_EQ(int(result.conflicts.size()), c.conflicts);
-        if (c.conflicts == 1)
+        if (c.conflicts == 1) {
             EXPECT_EQ(conflictLine(result.conflicts[0]),
                       "A1 Log#1 was changed in P3 since the import; your text was not written.");
+        }
         // Only what was written here reaches P3: nothing else is updated.
         EXPECT_EQ(p3sim::control().callCount(QStringLiteral("Activities.Update")), c.written);
         for (const Expect& e : c.after) {
@@ -259,9 +260,10 @@ TEST_F(TwoPlannerTest, SaveMergesTextByText)
         for (const Expect& e : c.after) {
             const int row = store->taActivities.rowOfId(
                 orvane::testing::readValue(e.id, QStringLiteral("rowid")).toLongLong());
-            if (row >= 0)
+            if (row >= 0) {
                 EXPECT_EQ(store->taActivities.value(row, store::columnOfTextField(e.field)).toString(),
                           QString::fromUtf8(e.local));
+            }
         }
         // A second save finds nothing new to write, and the conflict again.
         p3sim::control().clearCalls();
@@ -370,8 +372,9 @@ TEST_F(TwoPlannerTest, FaultsLeaveNothingTheNextSaveGetsWrong)
             EXPECT_EQ(p3Text("A1", 1), "theirs 1");
             EXPECT_EQ(p3Text("A3", 3), "theirs 3");
             // The base never claims more than P3 holds.
-            if (!a1Written)
+            if (!a1Written) {
                 EXPECT_EQ(baseText("A1", 2), "b1");
+            }
 
             p3sim::control().clearCalls();
             const WriteBackResult next = save();
