@@ -113,20 +113,29 @@ class FilterWindowsTest : public QObject {
         return ids;
     }
 
-    // Opens a column's value drop-down as its filter button does.
+    // Opens a column's value drop-down with a click on its filter button.
     filter::FilterDropDown* dropDownOf(int columnId)
     {
-        link().openDropDown(columnId);
+        grid::GridView& view = m_form->cxGridProject()->view();
+        view.ensureVisible(0, columnId);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.filterButtonRect(columnId).center());
         return openDropDown();
     }
 
+    // Picks an entry of a column's value drop-down with the mouse.
     void pickText(int columnId, const QString& text)
     {
-        for (const auto& item : link().valueList(columnId))
-            if (item.displayText == text) {
-                link().run([&] { link().pick(columnId, item); });
-                return;
-            }
+        filter::FilterDropDown* dropDown = dropDownOf(columnId);
+        QVERIFY(dropDown);
+        QListView* list = dropDown->list();
+        for (int row = 0; row < entryCount(list); ++row) {
+            if (entryText(list, row) != text)
+                continue;
+            list->scrollTo(list->model()->index(row, 0));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entryRect(list, row).center());
+            QTRY_VERIFY(!openDropDown());
+            return;
+        }
         QFAIL(qPrintable("no entry " + text));
     }
 
@@ -184,8 +193,7 @@ private slots:
         QTRY_VERIFY(!openDropDown());
         QVERIFY(criteria().IsEmptyFilter());
 
-        link().openDropDown(id);
-        dropDown = openDropDown();
+        dropDown = dropDownOf(id);
         QVERIFY(dropDown);
         QListView* list = dropDown->list();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entryRect(list, 3).center());
@@ -198,11 +206,10 @@ private slots:
 
         // Reopened, the value of the condition is highlighted; Enter picks
         // the highlighted entry.
-        link().openDropDown(id);
-        dropDown = openDropDown();
+        dropDown = dropDownOf(id);
         QVERIFY(dropDown);
         QCOMPARE(dropDown->list()->currentIndex().data().toString(), QString("B"));
-        dropDown->list()->setCurrentIndex(dropDown->list()->model()->index(0, 0));   // "(All)"
+        QTest::keyClick(dropDown->list(), Qt::Key_Home);   // "(All)"
         QTest::keyClick(dropDown->list(), Qt::Key_Return);
         QTRY_VERIFY(!openDropDown());
         QVERIFY(criteria().IsEmptyFilter());
@@ -246,8 +253,7 @@ private slots:
                 criteria().ClearConditions();
             });
             link().setMaxDropDownCount(max);
-            link().openDropDown(id);
-            filter::FilterDropDown* dropDown = openDropDown();
+            filter::FilterDropDown* dropDown = dropDownOf(id);
             QVERIFY(dropDown);
             QListView* list = dropDown->list();
             QCOMPARE(entryCount(list), 2 + 33);
@@ -273,8 +279,7 @@ private slots:
         QCOMPARE(shown(), QStringList({"Z29"}));
         // The condition stays, the rows come back, so the list is long.
         filter::inOneChange(criteria(), [&] { criteria().SetActive(false); });
-        link().openDropDown(id);
-        filter::FilterDropDown* dropDown = openDropDown();
+        filter::FilterDropDown* dropDown = dropDownOf(id);
         QVERIFY(dropDown);
         QCOMPARE(dropDown->list()->currentIndex().data().toString(), QString("Z29"));
         QCOMPARE(dropDown->list()->verticalScrollBar()->value(), 0);
@@ -295,8 +300,7 @@ private slots:
         table().fetchAll();
         link().setMaxDropDownCount(15);
         const int id = col("ActivityID");
-        link().openDropDown(id);
-        filter::FilterDropDown* dropDown = openDropDown();
+        filter::FilterDropDown* dropDown = dropDownOf(id);
         QVERIFY(dropDown);
         QVERIFY(dropDown->searchBox());
         QVERIFY(dropDown->searchBox()->isVisible());
@@ -335,8 +339,7 @@ private slots:
     void dropDownHighlightFollowsMouseAndKeys()
     {
         const int id = col("ActivityID");
-        link().openDropDown(id);
-        filter::FilterDropDown* dropDown = openDropDown();
+        filter::FilterDropDown* dropDown = dropDownOf(id);
         QVERIFY(dropDown);
         QListView* list = dropDown->list();
         QTest::mouseMove(list->viewport(), entryRect(list, 3).center());
