@@ -305,7 +305,7 @@ int main(int argc, char** argv)
         model.applyTableFilter(QStringLiteral("[ActivityID] <= 'B%1'").arg(keep - 1, 6, 10, QLatin1Char('0')), true);
         untilShown(form);
         const QString file = temp.filePath(QStringLiteral("grid.xls"));
-        form.askExportFileName = [&file] { return file; };
+        form.setUserQuestions(std::make_unique<bench::ExportFileAnswer>(file));
         Spread exportTime;
         for (int i = 0; i < runs; ++i) {
             exportTime.add(road.fromMenu(Qt::Key_A, Command::Export));

@@ -1,5 +1,6 @@
 #include "p3link/ProjectPickers.h"
 
+#include "p3link/OperationSupport.h"
 #include "p3link/ProjectFolder.h"
 
 #include <QCheckBox>
@@ -143,8 +144,10 @@ void TP3OpenDlg::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-int TP3OpenDlg::execPicker()
+int TP3OpenDlg::execPicker(const P3Object& session)
 {
+    m_session = session;
+    const ScopeExit dropSession([this] { m_session.reset(); });
     m_pendingError = nullptr;
     FormShow();
     if (m_pendingError)
@@ -157,7 +160,7 @@ int TP3OpenDlg::execPicker()
 
 void TP3OpenDlg::FormShow()
 {
-    const QString p3Path = P3Object::toText(Session.get(member::CurrentProjectPath));
+    const QString p3Path = P3Object::toText(m_session.get(member::CurrentProjectPath));
     if (!FProjectPath.isEmpty() && FProjectPath != p3Path)
         moveTreeTo(FFolderPath);
     else
@@ -203,8 +206,8 @@ void TP3OpenDlg::ShellTreeViewChange()
     FProjectPath = findProjectDirectory(FFolderPath);
     if (FProjectPath.isEmpty())
         return;
-    Session.put(member::CurrentProjectPath, FProjectPath);
-    for (const ProjectListRow& row : listProjects(Session))
+    m_session.put(member::CurrentProjectPath, FProjectPath);
+    for (const ProjectListRow& row : listProjects(m_session))
         appendRow(row);
 }
 
@@ -276,9 +279,9 @@ TFilterDlg::TFilterDlg(QWidget* parent) : QDialog(parent)
     connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-std::optional<ProjectChoice> DialogProjectChooser::chooseProject(const P3Object&)
+std::optional<ProjectChoice> DialogProjectChooser::chooseProject(const P3Object& session)
 {
-    if (m_picker.execPicker() != QDialog::Accepted)
+    if (m_picker.execPicker(session) != QDialog::Accepted)
         return std::nullopt;
     return ProjectChoice{m_picker.FProjectGroup, m_picker.FSubproject, m_picker.FFolderPath,
                          m_picker.CheckFilter->isChecked()};

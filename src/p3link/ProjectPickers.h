@@ -37,10 +37,13 @@ public:
     QPushButton* bOk;
     QPushButton* bCancel;
 
-    // FormShow, then the modal loop. Throws "Error setting path: ..." when
-    // the tree cannot be moved, and the P3 error of a failed listing (which
-    // also closes the dialog).
-    int execPicker();
+    // FormShow, then the modal loop, listing projects through `session`.
+    // Throws "Error setting path: ..." when the tree cannot be moved, and the
+    // P3 error of a failed listing (which also closes the dialog).
+    int execPicker(const P3Object& session);
+    // The session the folder changes list projects through. execPicker sets
+    // it for its run and drops it afterwards.
+    void setSession(const P3Object& session) { m_session = session; }
 
     // Selects folder `path` in the tree; runs the folder change. Throws
     // EP3EngineError "Error setting path: "path"" for a path the tree
@@ -70,6 +73,7 @@ private:
     void appendRow(const ProjectListRow& row);
 
     QFileSystemModel* m_model;
+    P3Object m_session;
     std::exception_ptr m_pendingError;
 };
 
@@ -87,7 +91,7 @@ public:
 class DialogProjectChooser : public ProjectChooser {
 public:
     DialogProjectChooser(TP3OpenDlg& picker, TFilterDlg& filters) : m_picker(picker), m_filters(filters) {}
-    // The picker lists the projects through Session.
+    // The picker lists the projects through `session`.
     std::optional<ProjectChoice> chooseProject(const P3Object& session) override;
     QString projectPath() const override { return m_picker.FProjectPath; }
     std::optional<int> chooseFilter(const QStringList& lines) override;

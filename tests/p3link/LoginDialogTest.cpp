@@ -41,6 +41,7 @@ private:
                             P3Credentials* shown);
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    P3Object m_session;
 };
 
 void LoginDialogTest::init()
@@ -53,12 +54,12 @@ void LoginDialogTest::init()
     p3sim::control().settings = p3sim::Settings{};
     p3sim::control().settings.projectsFolder = projects;
     p3sim::control().recordCalls = true;
-    Session.reset();
+    m_session.reset();
 }
 
 void LoginDialogTest::cleanup()
 {
-    Session.reset();
+    m_session.reset();
     p3sim::control().reset();
 }
 
@@ -152,8 +153,8 @@ QString LoginDialogTest::runImportSignIn(P3Credentials& credentials, const std::
     });
     DialogLoginPrompt prompt;
     try {
-        runWithSession(SignInVariant::DialogCancelSkips, credentials, &prompt,
-                       [] { Session.object(m::ProjectAbstracts); });
+        runWithSession(m_session, SignInVariant::DialogCancelSkips, credentials, &prompt,
+                       [this] { m_session.object(m::ProjectAbstracts); });
     } catch (const OrvaneError& e) {
         return e.message();
     }
@@ -173,7 +174,7 @@ void LoginDialogTest::signInThroughTheDialog()
              QStringLiteral("Session.CurrentUser()"));
     QCOMPARE(p3sim::control().callCount(QStringLiteral("Login")), 1);
     QCOMPARE(p3sim::control().callCount(QStringLiteral("Logout")), 1);
-    QVERIFY(Session.isNull());
+    QVERIFY(m_session.isNull());
     for (QWidget* w : QApplication::topLevelWidgets())
         QVERIFY(!qobject_cast<TLoginDlg*>(w));   // destroyed after use
 }
@@ -187,7 +188,7 @@ void LoginDialogTest::cancelInTheDialog()
     QCOMPARE(shown.password, QStringLiteral("SCHEDULE"));
     QCOMPARE(p3sim::control().callCount(QStringLiteral("Login")), 0);
     QCOMPARE(p3sim::control().callCount(QStringLiteral("Logout")), 1);
-    QVERIFY(Session.isNull());
+    QVERIFY(m_session.isNull());
 }
 
 QTEST_MAIN(LoginDialogTest)

@@ -123,6 +123,8 @@ void editProjectLogs(const QString& file, const QList<std::tuple<QString, int, Q
 class P3WindowTest : public QObject {
     Q_OBJECT
     QTemporaryDir m_temp;
+    // The session the pickers list projects through.
+    P3Object m_session;
     QString m_projects;
     QList<std::tuple<shell::BoxKind, QString, QString>> m_boxes;
     QString m_shots;
@@ -157,28 +159,27 @@ private slots:
         p3sim::control().settings.hasCurrentUser = true;
         p3sim::control().settings.currentUser = QStringLiteral("PLANNER");
         p3sim::control().recordCalls = true;
-        Session.reset();
-        CurrentProjectGroup.clear();
-        CurrentProjectName.clear();
+        m_session.reset();
     }
 
     void cleanup()
     {
-        Session.reset();
+        m_session.reset();
         p3sim::flushAll();
     }
 
     void pickerListsTheFolderProjects()
     {
-        Session = P3Object(p3sim::createSession());
+        m_session = P3Object(p3sim::createSession());
         TP3OpenDlg picker;
+        picker.setSession(m_session);
         QCOMPARE(picker.StrGrid->columnWidth(2), 305 - 44 - 44 - 12);
         QCOMPARE(picker.projectRowCount(), 0);
 
         picker.moveTreeTo(m_projects);
         QCOMPARE(picker.FFolderPath, m_projects);
         QCOMPARE(picker.FProjectPath, m_projects);
-        QCOMPARE(Session.text(m::CurrentProjectPath), m_projects);
+        QCOMPARE(m_session.text(m::CurrentProjectPath), m_projects);
         QCOMPARE(picker.projectRowCount(), 6);
         QCOMPARE(picker.cell(0, 0), QString("CAMP"));
         QCOMPARE(picker.cell(0, 1), QString(" "));   // the group itself
@@ -203,7 +204,7 @@ private slots:
         picker.moveTreeTo(other);
         QCOMPARE(picker.projectRowCount(), 0);
         QCOMPARE(picker.FProjectPath, QString());
-        QCOMPARE(Session.text(m::CurrentProjectPath), m_projects);
+        QCOMPARE(m_session.text(m::CurrentProjectPath), m_projects);
         QCOMPARE(p3sim::control().callCount("ProjectAbstracts"), calls);
 
         // The match is case-insensitive.
@@ -222,8 +223,9 @@ private slots:
 
     void pickerReopensAtTheRememberedFolder()
     {
-        Session = P3Object(p3sim::createSession());
+        m_session = P3Object(p3sim::createSession());
         TP3OpenDlg picker;
+        picker.setSession(m_session);
         const QString second = m_temp.filePath("second");
         QVERIFY(orvane::testing::copyFolder(m_projects, second));
         picker.moveTreeTo(second);
@@ -231,11 +233,11 @@ private slots:
 
         // A new session reports the server's folder, not the one chosen:
         // the picker opens at the folder chosen last time.
-        Session = P3Object(p3sim::createSession());
+        m_session = P3Object(p3sim::createSession());
         onNextModal([](QWidget* w) { static_cast<TP3OpenDlg*>(w)->bCancel->click(); });
-        QCOMPARE(picker.execPicker(), int(QDialog::Rejected));
+        QCOMPARE(picker.execPicker(m_session), int(QDialog::Rejected));
         QCOMPARE(picker.FFolderPath, second);
-        QCOMPARE(Session.text(m::CurrentProjectPath), second);
+        QCOMPARE(m_session.text(m::CurrentProjectPath), second);
 
         // Esc leaves the picker open; Cancel closes it.
         onNextModal([](QWidget* w) {
@@ -243,13 +245,13 @@ private slots:
             QVERIFY(w->isVisible());
             static_cast<TP3OpenDlg*>(w)->bCancel->click();
         });
-        QCOMPARE(picker.execPicker(), int(QDialog::Rejected));
+        QCOMPARE(picker.execPicker(m_session), int(QDialog::Rejected));
 
         // P3 still at the path found last time: the tree opens at P3's path.
-        Session.put(m::CurrentProjectPath, m_projects);
+        m_session.put(m::CurrentProjectPath, m_projects);
         picker.FProjectPath = m_projects;
         onNextModal([](QWidget* w) { static_cast<TP3OpenDlg*>(w)->bCancel->click(); });
-        picker.execPicker();
+        picker.execPicker(m_session);
         QCOMPARE(picker.FFolderPath, m_projects);
         QVERIFY(picker.CheckFilter->isChecked() == false);
     }
@@ -370,7 +372,7 @@ private slots:
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(std::get<0>(m_boxes[0]), shell::BoxKind::ErrorList);
         QVERIFY(std::get<2>(m_boxes[0]).split('\n').first().endsWith(" is not found in local table."));
-        QCOMPARE(CurrentProjectGroup, QString("CAMP"));
+        QCOMPARE(form.p3Link().project.group, QString("CAMP"));
         QCOMPARE(form.windowTitle(), QString("Orvane - CLIN "));
     }
 
@@ -598,7 +600,7 @@ private slots:
         QCOMPARE(table.value(0, store::kActivityIdColumn).toString(), QString("A1000"));
         QCOMPARE(form.cxGridProject()->model().rowCount(), 305);
         QCOMPARE(form.windowTitle(), QString("Orvane - CLIN "));
-        QCOMPARE(CurrentProjectGroup, QString("CLIN"));
+        QCOMPARE(form.p3Link().project.group, QString("CLIN"));
         QVERIFY(form.statusPanel(2)->text().contains("Another program imported CLIN"));
         QVERIFY(!form.menuAction(Command::Undo)->isEnabled());
     }
@@ -614,7 +616,7 @@ private slots:
         form.toolAction(Command::SaveTo)->trigger();
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(std::get<2>(m_boxes[0]), "Error setting path: \"" + missing + "\"");
-        QVERIFY(Session.isNull());
+        QVERIFY(form.p3Link().session.isNull());
         QCOMPARE(p3sim::control().callCount("Logout"), 1);
         QCOMPARE(p3sim::control().callCount("OpenProject"), 0);
     }
@@ -743,7 +745,7 @@ private slots:
         form.toolAction(Command::Open)->trigger();
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(std::get<2>(m_boxes[0]), QString("Listing refused."));
-        QVERIFY(Session.isNull());
+        QVERIFY(form.p3Link().session.isNull());
         QCOMPARE(p3sim::control().callCount("Logout"), 1);
     }
 };
