@@ -150,15 +150,14 @@ int main(int argc, char** argv)
     store::ActivityStore store;
     store.openAtStartup([](const QString& m) { std::fprintf(stderr, "%s\n", qPrintable(m)); });
 
-    P3Credentials credentials;
+    P3LinkState link;
     NoView view;
     store::DataFieldList fields;
-    QString projectGroup, projectName;
     const long base = orvane::bench::rssKiB();
 
     const auto importOne = [&](const QString& group, const char* label) {
         FixedProjectChooser chooser(folder, group, QString());
-        OperationContext context{store, credentials, nullptr, chooser, view, {projectGroup, projectName}, &fields};
+        OperationContext context{store, link, nullptr, chooser, view, &fields};
         Measure m;
         m.start();
         const ImportResult r = importProject(context);
@@ -173,7 +172,7 @@ int main(int argc, char** argv)
 
     const auto writeBack = [&](const char* label) {
         FixedProjectChooser chooser(folder, QStringLiteral("BIGP"), QString());
-        OperationContext context{store, credentials, nullptr, chooser, view, {projectGroup, projectName}, &fields};
+        OperationContext context{store, link, nullptr, chooser, view, &fields};
         Measure m;
         m.start();
         const WriteBackResult r = writeBackLogs(context, SaveTarget::ChosenProject);

@@ -273,7 +273,7 @@ int main(int argc, char** argv)
         settle(form);
         std::printf("export: %d rows shown\n", model.rowCount());
         const QString file = temp.filePath(QStringLiteral("grid.xls"));
-        form.askExportFileName = [&file] { return file; };
+        form.setUserQuestions(std::make_unique<bench::ExportFileAnswer>(file));
         Spread exportTime;
         for (int i = 0; i < runs; ++i) {
             QElapsedTimer t;

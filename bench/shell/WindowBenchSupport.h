@@ -28,6 +28,19 @@
 
 namespace orvane::bench {
 
+// Answers the export's question for a file name with `file`; the other
+// questions of the window are cancelled.
+class ExportFileAnswer : public shell::UserQuestions {
+public:
+    explicit ExportFileAnswer(QString file) : m_file(std::move(file)) {}
+    QString exportFileName() override { return m_file; }
+    QString workbookFileName() override { return QString(); }
+    bool confirmWorkbookUpdate(const QStringList&, const std::vector<workbook::CellChange>&) override { return false; }
+
+private:
+    QString m_file;
+};
+
 inline double ms(const QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e6;
@@ -65,12 +78,11 @@ inline int prepareDatabase(const QString& projects, const QString& work)
     store::createActivityDatabase(QStringLiteral("pdb.mdb"));
     store::ActivityStore store;
     store.openAtStartup([](const QString& m) { std::fprintf(stderr, "%s\n", qPrintable(m)); });
-    p3link::P3Credentials credentials;
+    p3link::P3LinkState link;
     NoView view;
     store::DataFieldList fields;
-    QString projectGroup, projectName;
     p3link::FixedProjectChooser chooser(projects, QStringLiteral("BIGP"), QString());
-    p3link::OperationContext context{store, credentials, nullptr, chooser, view, {projectGroup, projectName}, &fields};
+    p3link::OperationContext context{store, link, nullptr, chooser, view, &fields};
     const p3link::ImportResult r = p3link::importProject(context);
     std::printf("imported %d activities\n", r.imported);
     return 0;

@@ -117,7 +117,8 @@ public:
         QTimer::singleShot(0, dialog, [&] {
             while (!dialog->isVisible())
                 QCoreApplication::processEvents();
-            for (auto [box, number] : {std::pair{dialog->SpinEdit1, from}, std::pair{dialog->SpinEdit2, to}}) {
+            const auto numberBox = [dialog](const char* name) { return dialog->findChild<QSpinBox*>(name); };
+            for (auto [box, number] : {std::pair{numberBox("SpinEdit1"), from}, std::pair{numberBox("SpinEdit2"), to}}) {
                 QTest::mouseDClick(box->findChild<QLineEdit*>(), Qt::LeftButton);
                 QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
                 QTest::keyClicks(box, QString::number(number));
@@ -129,7 +130,7 @@ public:
                     *gone = ms(timer);
             });
             timer.start();
-            QTest::mouseClick(dialog->OkBtn, Qt::LeftButton);
+            QTest::mouseClick(dialog->findChild<QPushButton*>("OkBtn"), Qt::LeftButton);
         });
         QTest::mouseClick(m_form.tbarMain()->widgetForAction(m_form.toolAction(Command::Log2Log)), Qt::LeftButton);
         untilShown(m_form);
@@ -305,7 +306,7 @@ int main(int argc, char** argv)
         model.applyTableFilter(QStringLiteral("[ActivityID] <= 'B%1'").arg(keep - 1, 6, 10, QLatin1Char('0')), true);
         untilShown(form);
         const QString file = temp.filePath(QStringLiteral("grid.xls"));
-        form.askExportFileName = [&file] { return file; };
+        form.setUserQuestions(std::make_unique<bench::ExportFileAnswer>(file));
         Spread exportTime;
         for (int i = 0; i < runs; ++i) {
             exportTime.add(road.fromMenu(Qt::Key_A, Command::Export));

@@ -4,6 +4,7 @@
 // errors and the window they open over. GridFilterLink, which opens them,
 // is their host; they know nothing more of it.
 
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -28,6 +29,10 @@ public:
     virtual void reportError(const QString& message) const = 0;
     // The window the dialogs are centred on and parented to.
     virtual QWidget* dialogParent() const = 0;
+    // Where the builder stood when it last closed (invalid before its first
+    // use), so that it opens there again.
+    virtual QRect builderGeometry() const = 0;
+    virtual void keepBuilderGeometry(const QRect& geometry) = 0;
 
 protected:
     ~FilterDialogHost() = default;

@@ -110,6 +110,8 @@ public:
     void openBuilder();
     // The window the dialogs are centred on and parented to.
     QWidget* dialogParent() const override;
+    QRect builderGeometry() const override { return m_builderGeometry; }
+    void keepBuilderGeometry(const QRect& geometry) override { m_builderGeometry = geometry; }
 
 signals:
     // After every announcement, once the table has the text.
@@ -128,6 +130,7 @@ private:
     TcxGridTableFilterVisible m_visible = fvNonEmpty;
     QPointer<grid::GridView> m_view;
     QPointer<FilterPanel> m_panel;
+    QRect m_builderGeometry;
 };
 
 } // namespace orvane::filter

@@ -26,9 +26,6 @@ namespace orvane::filter {
 
 namespace {
 
-// Position and size of the builder, kept from one use to the next.
-QRect g_lastGeometry;
-
 const char* const kBoolWords[] = {"AND", "OR", "NOT AND", "NOT OR"};
 
 
@@ -159,8 +156,8 @@ TfmFilterControlDialog::TfmFilterControlDialog(FilterDialogHost& link, QWidget* 
     loadRows();
     updateCaption();
 
-    if (g_lastGeometry.isValid()) {
-        setGeometry(g_lastGeometry);
+    if (m_link.builderGeometry().isValid()) {
+        setGeometry(m_link.builderGeometry());
     } else {
         resize(std::max(620, minimumWidth()), 320);
         if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -180,7 +177,7 @@ void TfmFilterControlDialog::Execute(FilterDialogHost& link)
 
 void TfmFilterControlDialog::done(int result)
 {
-    g_lastGeometry = geometry();
+    m_link.keepBuilderGeometry(geometry());
     QDialog::done(result);
 }
 

@@ -3,44 +3,47 @@
 #include "logedit/BulkCommands.h"
 #include "logedit/DialogFrame.h"
 
-#include <QCloseEvent>
-#include <QKeyEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QSpinBox>
 
 namespace orvane::logedit {
 
 TForm2Log::TForm2Log(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : FixedDialog({.escapeCancels = false, .closeBox = false, .enterPressesFocusedCancel = true}, parent)
 {
     setObjectName(QStringLiteral("TForm2Log"));
     setWindowTitle(QStringLiteral("Log# X => Log# Y"));
 
-    auto* heading = new QLabel(QStringLiteral("Please set log numbers to move"), this);
-    heading->setGeometry(16, 12, 220, 16);
-    auto* from = new QLabel(QStringLiteral("from:"), this);
-    from->setGeometry(24, 36, 60, 16);
     SpinEdit1 = newLogNumberBox(this);
     SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
-    SpinEdit1->setGeometry(24, 54, 81, 24);
-    auto* to = new QLabel(QStringLiteral("to:"), this);
-    to->setGeometry(136, 36, 60, 16);
     SpinEdit2 = newLogNumberBox(this);
     SpinEdit2->setObjectName(QStringLiteral("SpinEdit2"));
-    SpinEdit2->setGeometry(136, 54, 81, 24);
+    auto* from = new QLabel(QStringLiteral("from:"), this);
     from->setBuddy(SpinEdit1);
+    auto* to = new QLabel(QStringLiteral("to:"), this);
     to->setBuddy(SpinEdit2);
+    for (QSpinBox* box : {SpinEdit1, SpinEdit2})
+        box->setFixedSize(81, 24);
 
-    OkBtn = new QPushButton(QStringLiteral("Ok"), this);
-    OkBtn->setObjectName(QStringLiteral("OkBtn"));
-    OkBtn->setGeometry(24, 94, 81, 26);
-    OkBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setGeometry(136, 94, 81, 26);
-    connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    // Two columns, the source on the left and the target on the right, each
+    // a caption over its number box; the buttons below them.
+    auto* numbers = new QGridLayout;
+    numbers->setContentsMargins(8, 0, 0, 0);
+    numbers->setHorizontalSpacing(31);
+    numbers->setVerticalSpacing(5);
+    numbers->addWidget(from, 0, 0);
+    numbers->addWidget(to, 0, 1);
+    numbers->addWidget(SpinEdit1, 1, 0);
+    numbers->addWidget(SpinEdit2, 1, 1);
+    numbers->setColumnStretch(2, 1);
+    QHBoxLayout* buttons = newButtonRow(
+        {QStringLiteral("Ok"), QStringLiteral("OkBtn"), QStringLiteral("CancelBtn"), QSize(81, 26), 31, Qt::AlignLeft});
+    buttons->setContentsMargins(8, 0, 0, 0);
+
+    layOutColumn({16, 12, 16, 8},
+                 {new QLabel(QStringLiteral("Please set log numbers to move"), this), 11, numbers, 16, buttons});
 
     setFixedSize(242, 134);
 }
@@ -49,20 +52,6 @@ QString TForm2Log::statement() const
 {
     const int x = logNumberOf(SpinEdit1);
     return log2LogStatement(x, logNumberOf(SpinEdit2));
-}
-
-void TForm2Log::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TForm2Log::closeEvent(QCloseEvent* event)
-{
-    event->ignore();
 }
 
 } // namespace orvane::logedit

@@ -4,44 +4,44 @@
 #include "logedit/DialogFrame.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QSpinBox>
 
 namespace orvane::logedit {
 
 TFormAD2Log::TFormAD2Log(store::DataFieldList& fieldList, QWidget* parent)
-    : QDialog(parent), m_fields(fieldList)
+    : FixedDialog({}, parent), m_fields(fieldList)
 {
     setObjectName(QStringLiteral("TFormAD2Log"));
     setWindowTitle(QStringLiteral("Activity data => Log X"));
 
-    auto* heading = new QLabel(QStringLiteral("Use this dialog to copy activity data to log"), this);
-    heading->setGeometry(16, 12, 300, 16);
-    auto* fieldLabel = new QLabel(QStringLiteral("Select data field to copy from"), this);
-    fieldLabel->setGeometry(16, 38, 260, 16);
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(false);
     ComboBox1->setMaxVisibleItems(20);
-    ComboBox1->setGeometry(16, 56, 289, 24);
+    ComboBox1->setFixedHeight(24);
+    auto* fieldLabel = new QLabel(QStringLiteral("Select data field to copy from"), this);
     fieldLabel->setBuddy(ComboBox1);
-    auto* logLabel = new QLabel(QStringLiteral("Enter log number to copy to"), this);
-    logLabel->setGeometry(16, 96, 180, 16);
+
     SpinEdit = newLogNumberBox(this);
     SpinEdit->setObjectName(QStringLiteral("SpinEdit"));
-    SpinEdit->setGeometry(200, 92, 65, 24);
+    SpinEdit->setFixedSize(65, 24);
+    auto* logLabel = new QLabel(QStringLiteral("Enter log number to copy to"), this);
     logLabel->setBuddy(SpinEdit);
+    logLabel->setFixedWidth(180);
+    auto* logNumber = new QHBoxLayout;
+    logNumber->setSpacing(4);
+    logNumber->addWidget(logLabel);
+    logNumber->addWidget(SpinEdit);
+    logNumber->addStretch(1);
 
-    OkBtn = new QPushButton(QStringLiteral("OK"), this);
-    OkBtn->setObjectName(QStringLiteral("OkBtn"));
-    OkBtn->setDefault(true);
-    OkBtn->setGeometry(70, 132, 81, 26);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setGeometry(170, 132, 81, 26);
-    connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    QHBoxLayout* buttons = newButtonRow(
+        {QStringLiteral("OK"), QStringLiteral("OkBtn"), QStringLiteral("CancelBtn"),
+         QSize(81, 26), 19, Qt::AlignHCenter});
+
+    auto* heading = new QLabel(QStringLiteral("Use this dialog to copy activity data to log"), this);
+    layOutColumn({16, 12, 16, 14}, {heading, 13, fieldLabel, 5, ComboBox1, 12, logNumber, 16, buttons});
 
     setFixedSize(321, 172);
     FillFieldList();

@@ -4,25 +4,18 @@
 // window; the import resets it and appends the project's code names, and
 // the dialog shows the list as it is whenever it opens.
 
+#include "common/FixedDialog.h"
 #include "store/DataFieldList.h"
 
-#include <QDialog>
-
 class QComboBox;
-class QPushButton;
 class QSpinBox;
 
 namespace orvane::logedit {
 
-class TFormAD2Log : public QDialog {
+class TFormAD2Log : public FixedDialog {
     Q_OBJECT
 public:
     TFormAD2Log(store::DataFieldList& fieldList, QWidget* parent = nullptr);
-
-    QComboBox* ComboBox1 = nullptr;   // the source field
-    QSpinBox* SpinEdit = nullptr;     // the target log number
-    QPushButton* OkBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
 
     // Empties the list, adds the fixed data fields and selects entry 0.
     void FillFieldList();
@@ -40,6 +33,8 @@ protected:
     void done(int result) override;
 
 private:
+    QComboBox* ComboBox1 = nullptr;   // the source field
+    QSpinBox* SpinEdit = nullptr;     // the target log number
     store::DataFieldList& m_fields;
     quint64 m_shownRevision = ~quint64(0);
 };

@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProxyStyle>
-#include <QPushButton>
 #include <QScreen>
 #include <QStyleFactory>
 
@@ -29,49 +29,37 @@ public:
 } // namespace
 
 TLoginDlg::TLoginDlg(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : FixedDialog({.escapeCancels = true, .closeBox = true, .enterPressesFocusedCancel = false}, parent)
 {
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(QStringLiteral("P3 Login"));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-    setFixedSize(172, 135);
 
-    lUserName = new QLabel(QStringLiteral("Enter username"), this);
-    lUserName->move(8, 8);
-    lUserName->adjustSize();
+    auto* lUserName = new QLabel(QStringLiteral("Enter username"), this);
+    lUserName->setObjectName(QStringLiteral("lUserName"));
     eUserName = new QLineEdit(this);
     eUserName->setObjectName(QStringLiteral("eUserName"));
-    eUserName->setGeometry(8, 24, 153, 21);
-
-    lPasswd = new QLabel(QStringLiteral("Enter password:"), this);
-    lPasswd->move(8, 49);
-    lPasswd->adjustSize();
+    auto* lPasswd = new QLabel(QStringLiteral("Enter password:"), this);
+    lPasswd->setObjectName(QStringLiteral("lPasswd"));
     ePasswd = new QLineEdit(this);
     ePasswd->setObjectName(QStringLiteral("ePasswd"));
-    ePasswd->setGeometry(8, 67, 153, 21);
     ePasswd->setEchoMode(QLineEdit::Password);
     QStyle* base = QStyleFactory::create(QApplication::style()->name());
     auto* starStyle = new StarPasswordStyle(base);   // owns base
     starStyle->setParent(this);
     ePasswd->setStyle(starStyle);
     ePasswd->installEventFilter(this);
+    for (QLineEdit* edit : {eUserName, ePasswd})
+        edit->setFixedSize(153, 21);
 
-    bOk = new QPushButton(QStringLiteral("OK"), this);
-    bOk->setObjectName(QStringLiteral("bOk"));
-    bOk->setGeometry(6, 99, 75, 25);
-    bOk->setDefault(true);
-    connect(bOk, &QPushButton::clicked, this, &QDialog::accept);
+    QHBoxLayout* buttons = newButtonRow(
+        {QStringLiteral("OK"), QStringLiteral("bOk"), QStringLiteral("bCancel"), QSize(75, 25), 5, Qt::AlignLeft});
 
-    bCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    bCancel->setObjectName(QStringLiteral("bCancel"));
-    bCancel->setGeometry(86, 99, 75, 25);
-    bCancel->setAutoDefault(false);
-    // Esc rejects a QDialog, which is the Cancel result.
-    connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Each caption stands close over its box.
+    layOutColumn({8, 8, 8, 11}, {lUserName, 3, eUserName, 4, lPasswd, 5, ePasswd, 11, buttons});
+    setFixedSize(172, 135);
 
-    setTabOrder(eUserName, ePasswd);
-    setTabOrder(ePasswd, bOk);
-    setTabOrder(bOk, bCancel);
+    // Tab goes in the order of creation: the boxes, then the buttons.
     eUserName->setFocus();
 }
 

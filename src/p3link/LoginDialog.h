@@ -2,30 +2,20 @@
 // uLogin: the P3 login dialog TLoginDlg, created for each use and destroyed
 // after it, and the LoginPrompt that shows it.
 
+#include "common/FixedDialog.h"
 #include "p3link/P3Session.h"
 
-#include <QDialog>
-
-class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace orvane::p3link {
 
-class TLoginDlg : public QDialog {
+class TLoginDlg : public FixedDialog {
     Q_OBJECT
 public:
     explicit TLoginDlg(QWidget* parent = nullptr);
 
     void setEntries(const P3Credentials& credentials);
     P3Credentials entries() const;
-
-    QLineEdit* eUserName;
-    QLineEdit* ePasswd;
-    QPushButton* bOk;
-    QPushButton* bCancel;
-    QLabel* lUserName;
-    QLabel* lPasswd;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -35,6 +25,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QLineEdit* eUserName;
+    QLineEdit* ePasswd;
     bool m_selectPasswordOnRelease = false;
 };
 

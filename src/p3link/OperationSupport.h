@@ -46,12 +46,12 @@ inline std::optional<int> tableLogNumber(const QVariant& sequence)
 // %1) instead of thrown over a result that did happen. Returns an empty
 // text when signing out went well.
 template <class Work>
-QString runSessionThenWarn(SignInVariant variant, P3Credentials& credentials, LoginPrompt* prompt,
-                           const QString& warning, Work&& work)
+QString runSessionThenWarn(P3LinkState& link, SignInVariant variant, LoginPrompt* prompt, const QString& warning,
+                           Work&& work)
 {
     bool finished = false;
     try {
-        runWithSession(variant, credentials, prompt, [&](const P3Object& session) {
+        runWithSession(link.session, variant, link.credentials, prompt, [&](const P3Object& session) {
             work(session);
             finished = true;
         });

@@ -119,7 +119,7 @@ void replaceTableRows(const P3Object& activities, int count, const QStringList& 
         if (table.isActive())
             table.requery();
     });
-    store::countImport(store.ADOCon, context.project.group, context.project.name, result.folder);
+    store::countImport(store.ADOCon, context.link.project.group, context.link.project.name, result.folder);
     store.ClearTable();
 
     QHash<QString, int> idCount;
@@ -288,9 +288,9 @@ ImportResult importProject(OperationContext& context)
         result.declined = true;
         return result;
     }
-    ProjectIdentity& identity = context.project;
+    ProjectIdentity& identity = context.link.project;
     const QString warning = runSessionThenWarn(
-        SignInVariant::DialogCancelSkips, context.credentials, context.prompt,
+        context.link, SignInVariant::DialogCancelSkips, context.prompt,
         QStringLiteral("The import is complete, but signing out of P3 failed: %1"), [&](const P3Object& session) {
         const std::optional<ProjectChoice> choice = context.chooser.chooseProject(session);
         if (!choice)

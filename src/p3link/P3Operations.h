@@ -80,19 +80,26 @@ public:
 // The project last chosen by an import or "Save to Primavera", which "Save"
 // reopens: its group and its subproject (empty for the group itself).
 struct ProjectIdentity {
-    QString& group;
-    QString& name;
+    QString group;
+    QString name;
 };
 
-// What the operations work on: the local store, the remembered credentials
-// and the project identity, all owned by the caller.
+// What the P3 operations keep from one run to the next. Owned by whoever
+// runs them: the main window, or each orvane-batch command for itself.
+struct P3LinkState {
+    P3Object session;            // the session object while an operation runs, empty otherwise
+    P3Credentials credentials;   // the remembered user and password
+    ProjectIdentity project;     // read by "Save", replaced by a choice
+};
+
+// What the operations work on: the local store and the P3 link state, both
+// owned by the caller, and how the operation asks and shows.
 struct OperationContext {
     store::ActivityStore& store;
-    P3Credentials& credentials;
+    P3LinkState& link;
     LoginPrompt* prompt;           // the login dialog; null acts as Cancel
     ProjectChooser& chooser;
     OperationView& view;
-    ProjectIdentity project;       // read by "Save", replaced by a choice
     store::DataFieldList* dataFields = nullptr;   // the "Activity data => Log" list
 };
 

@@ -4,8 +4,6 @@
 
 namespace orvane::p3link {
 
-P3Object Session;
-
 QString upperCaseAscii(const QString& text)
 {
     QString out = text;
@@ -16,36 +14,36 @@ QString upperCaseAscii(const QString& text)
     return out;
 }
 
-void openSession()
+void openSession(P3Object& session)
 {
     // Dropped first, so that a failed creation leaves no earlier session
     // behind for the close step to sign out.
-    Session.reset();
+    session.reset();
     try {
-        Session = createAutomationObject(kP3SessionProgId);
+        session = createAutomationObject(kP3SessionProgId);
     } catch (const AutomationError& e) {
         throw AutomationError(QStringLiteral("P3 cannot be reached: ") + e.message());
     }
 }
 
-bool sessionHasUser()
+bool sessionHasUser(const P3Object& session)
 {
-    return !isNothing(Session.get(member::CurrentUser));
+    return !isNothing(session.get(member::CurrentUser));
 }
 
-void signInAttempt(const P3Credentials& credentials)
+void signInAttempt(const P3Object& session, const P3Credentials& credentials)
 {
     try {
-        Session.call(member::Login, credentials.user, credentials.password, false);
+        session.call(member::Login, credentials.user, credentials.password, false);
     } catch (...) {
-        Session.call(member::Login, credentials.user, credentials.password, true);
+        session.call(member::Login, credentials.user, credentials.password, true);
     }
 }
 
-void signIn(SignInVariant variant, P3Credentials& credentials, LoginPrompt* prompt)
+void signIn(const P3Object& session, SignInVariant variant, P3Credentials& credentials, LoginPrompt* prompt)
 {
     if (variant == SignInVariant::NoDialog) {
-        signInAttempt(credentials);
+        signInAttempt(session, credentials);
         return;
     }
     const std::optional<P3Credentials> entries = prompt ? prompt->ask(credentials) : std::nullopt;
@@ -57,15 +55,15 @@ void signIn(SignInVariant variant, P3Credentials& credentials, LoginPrompt* prom
     } else if (variant == SignInVariant::DialogCancelSkips) {
         return;
     }
-    signInAttempt(credentials);
+    signInAttempt(session, credentials);
 }
 
-void closeSession()
+void closeSession(P3Object& session)
 {
-    if (Session.isNull())
+    if (session.isNull())
         return;
-    Session.call(member::Logout);
-    Session.reset();
+    session.call(member::Logout);
+    session.reset();
 }
 
 SessionScope::~SessionScope()
@@ -82,9 +80,9 @@ SessionScope::~SessionScope()
 void SessionScope::open(SignInVariant variant, P3Credentials& credentials, LoginPrompt* prompt)
 {
     m_closePending = true;
-    openSession();
-    if (!sessionHasUser())
-        signIn(variant, credentials, prompt);
+    openSession(m_session);
+    if (!sessionHasUser(m_session))
+        signIn(m_session, variant, credentials, prompt);
 }
 
 void SessionScope::close()
@@ -92,7 +90,7 @@ void SessionScope::close()
     if (!m_closePending)
         return;
     m_closePending = false;
-    closeSession();
+    closeSession(m_session);
 }
 
 } // namespace orvane::p3link

@@ -4,7 +4,7 @@
 // the work, and on every way out sign out and drop the session.
 //
 // Usage:
-//     runWithSession(SignInVariant::DialogCancelSkips, mainWindow.credentials(),
+//     runWithSession(link.session, SignInVariant::DialogCancelSkips, link.credentials,
 //                    &prompt, [&](const P3Object& session) { ... session.call(member::OpenProject, ...) ... });
 
 #include "p3link/P3Object.h"
@@ -23,11 +23,6 @@ struct P3Credentials {
     QString user;
     QString password;
 };
-
-// Session holds the P3 session object during one operation and nothing
-// otherwise. runWithSession hands it to the work it runs; code called from
-// outside that work (a project list shown mid-operation) reads it here.
-extern P3Object Session;
 
 // Upper-cases the ASCII letters a to z only; every other character stays.
 QString upperCaseAscii(const QString& text);
@@ -61,30 +56,34 @@ enum class SignInVariant {
 
 // --- the steps, for callers that need them one by one --------------------
 
-// Drops what Session held and creates a new session object. When it cannot
-// be created, Session stays empty and AutomationError says that P3 cannot be
-// reached, with the creation error's text.
-void openSession();
+// `session` holds the P3 session object during one operation and nothing
+// otherwise; its owner (the main window, an orvane-batch command) passes it
+// to these steps.
+
+// Drops what `session` held and creates a new session object in it. When it
+// cannot be created, `session` stays empty and AutomationError says that P3
+// cannot be reached, with the creation error's text.
+void openSession(P3Object& session);
 // True when the session reports a current user (any value but empty, null
 // or a null object; an empty text counts as a user).
-bool sessionHasUser();
+bool sessionHasUser(const P3Object& session);
 // Login with the credentials and flag false; on any error, Login again with
 // flag true, whose error is not caught.
-void signInAttempt(const P3Credentials& credentials);
+void signInAttempt(const P3Object& session, const P3Credentials& credentials);
 // Runs the variant's sign-in. A dialog variant without a prompt behaves as
 // if the dialog were cancelled.
-void signIn(SignInVariant variant, P3Credentials& credentials, LoginPrompt* prompt);
-// Logout, then drop the session. Does nothing when Session is empty (the
-// object was never created). When Logout throws, Session keeps the object
+void signIn(const P3Object& session, SignInVariant variant, P3Credentials& credentials, LoginPrompt* prompt);
+// Logout, then drop the session. Does nothing when `session` is empty (the
+// object was never created). When Logout throws, `session` keeps the object
 // and the error propagates.
-void closeSession();
+void closeSession(P3Object& session);
 
 // Guard for the close step: close() runs it once; when the guard is left
 // without close() (an error is on its way out) the destructor runs it and
 // lets that error win over a Logout failure.
 class SessionScope {
 public:
-    SessionScope() = default;
+    explicit SessionScope(P3Object& session) : m_session(session) {}
     SessionScope(const SessionScope&) = delete;
     SessionScope& operator=(const SessionScope&) = delete;
     ~SessionScope();
@@ -95,20 +94,23 @@ public:
     void close();
 
 private:
+    P3Object& m_session;
     bool m_closePending = false;
 };
 
-// The whole frame: open and sign in, run work(session) (or work() when it
-// takes no session), then close on every way out. The error reported is the
-// one that ended the operation, or Logout's error when signing out fails too.
+// The whole frame, in `session`: open and sign in, run work(session) (or
+// work() when it takes no session), then close on every way out. The error
+// reported is the one that ended the operation, or Logout's error when
+// signing out fails too.
 template <class Work>
-void runWithSession(SignInVariant variant, P3Credentials& credentials, LoginPrompt* prompt, Work&& work)
+void runWithSession(P3Object& session, SignInVariant variant, P3Credentials& credentials, LoginPrompt* prompt,
+                    Work&& work)
 {
-    SessionScope scope;
+    SessionScope scope(session);
     try {
         scope.open(variant, credentials, prompt);
         if constexpr (std::is_invocable_v<Work, const P3Object&>)
-            work(static_cast<const P3Object&>(Session));
+            work(static_cast<const P3Object&>(session));
         else
             work();
     } catch (...) {

@@ -1,16 +1,16 @@
 #include "p3link/ProjectPickers.h"
 
+#include "p3link/OperationSupport.h"
 #include "p3link/ProjectFolder.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTreeView>
@@ -28,19 +28,15 @@ QFont msSansSerif(int points)
 
 // Row 0 of the list widget is the hidden row; projects follow from row 1.
 constexpr int kHiddenRow = 0;
-constexpr int kFirstProjectRow = 1;
 
 } // namespace
 
-TP3OpenDlg::TP3OpenDlg(QWidget* parent) : QDialog(parent)
+TP3OpenDlg::TP3OpenDlg(QWidget* parent)
+    : FixedDialog({.escapeCancels = false, .closeBox = true, .enterPressesFocusedCancel = false}, parent)
 {
     setObjectName(QStringLiteral("TP3OpenDlg"));
     setWindowTitle(QStringLiteral("Open P3 project"));
     setFont(msSansSerif(8));
-    setFixedSize(325, 358);
-
-    auto* lFolder = new QLabel(QStringLiteral("Select folder:"), this);
-    lFolder->move(8, 8);
 
     m_model = new QFileSystemModel(this);
     m_model->setFilter(QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot);
@@ -48,7 +44,7 @@ TP3OpenDlg::TP3OpenDlg(QWidget* parent) : QDialog(parent)
     m_model->setReadOnly(true);
     ShellTreeView = new QTreeView(this);
     ShellTreeView->setObjectName(QStringLiteral("ShellTreeView"));
-    ShellTreeView->setGeometry(8, 24, 305, 113);
+    ShellTreeView->setFixedHeight(113);
     ShellTreeView->setModel(m_model);
     for (int c = 1; c < m_model->columnCount(); ++c)
         ShellTreeView->hideColumn(c);
@@ -57,8 +53,6 @@ TP3OpenDlg::TP3OpenDlg(QWidget* parent) : QDialog(parent)
     ShellTreeView->setRootIsDecorated(false);
     ShellTreeView->setItemsExpandable(true);
     ShellTreeView->setSelectionMode(QAbstractItemView::SingleSelection);
-    // Folders are read in the background; keep the selected one in view as
-    // its branch fills.
     // The model lists a folder's entries in the background, after the path
     // to the selected folder exists: entries arriving above it push it out
     // of view. Keep it in view until the user scrolls or clicks the tree.
@@ -84,12 +78,9 @@ TP3OpenDlg::TP3OpenDlg(QWidget* parent) : QDialog(parent)
         }
     });
 
-    auto* lProject = new QLabel(QStringLiteral("Select project:"), this);
-    lProject->move(8, 144);
-
     StrGrid = new QTableWidget(this);
     StrGrid->setObjectName(QStringLiteral("StrGrid"));
-    StrGrid->setGeometry(8, 160, 305, 153);
+    StrGrid->setFixedSize(305, 153);
     StrGrid->setColumnCount(3);
     StrGrid->horizontalHeader()->setDefaultSectionSize(44);
     StrGrid->verticalHeader()->setDefaultSectionSize(18);
@@ -101,21 +92,15 @@ TP3OpenDlg::TP3OpenDlg(QWidget* parent) : QDialog(parent)
 
     CheckFilter = new QCheckBox(QStringLiteral("Use filter"), this);
     CheckFilter->setObjectName(QStringLiteral("CheckFilter"));
-    CheckFilter->setGeometry(8, 320, 129, 17);
+    CheckFilter->setFixedSize(129, 17);
+    QHBoxLayout* bottom = newButtonRow(
+        {QStringLiteral("Ok"), QStringLiteral("bOk"), QStringLiteral("bCancel"), QSize(75, 25), 13, Qt::AlignRight});
+    bottom->insertWidget(0, CheckFilter, 0, Qt::AlignTop);
 
-    bOk = new QPushButton(QStringLiteral("Ok"), this);
-    bOk->setObjectName(QStringLiteral("bOk"));
-    bOk->setGeometry(152, 320, 75, 25);
-    bOk->setDefault(true);
-    connect(bOk, &QPushButton::clicked, this, [this] {
-        bOkClick();
-        accept();
-    });
-    bCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    bCancel->setObjectName(QStringLiteral("bCancel"));
-    bCancel->setGeometry(240, 320, 75, 25);
-    bCancel->setAutoDefault(false);
-    connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Each caption stands close over its list.
+    layOutColumn({8, 8, 12, 13}, {new QLabel(QStringLiteral("Select folder:"), this), 3, ShellTreeView, 7,
+                                  new QLabel(QStringLiteral("Select project:"), this), 3, StrGrid, 7, bottom});
+    setFixedSize(325, 358);
 
     FormCreate();
 }
@@ -134,17 +119,10 @@ void TP3OpenDlg::FormCreate()
     FSubproject.clear();
 }
 
-void TP3OpenDlg::keyPressEvent(QKeyEvent* event)
+int TP3OpenDlg::execPicker(const P3Object& session)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-int TP3OpenDlg::execPicker()
-{
+    m_session = session;
+    const ScopeExit dropSession([this] { m_session.reset(); });
     m_pendingError = nullptr;
     FormShow();
     if (m_pendingError)
@@ -157,7 +135,7 @@ int TP3OpenDlg::execPicker()
 
 void TP3OpenDlg::FormShow()
 {
-    const QString p3Path = P3Object::toText(Session.get(member::CurrentProjectPath));
+    const QString p3Path = P3Object::toText(m_session.get(member::CurrentProjectPath));
     if (!FProjectPath.isEmpty() && FProjectPath != p3Path)
         moveTreeTo(FFolderPath);
     else
@@ -203,8 +181,8 @@ void TP3OpenDlg::ShellTreeViewChange()
     FProjectPath = findProjectDirectory(FFolderPath);
     if (FProjectPath.isEmpty())
         return;
-    Session.put(member::CurrentProjectPath, FProjectPath);
-    for (const ProjectListRow& row : listProjects(Session))
+    m_session.put(member::CurrentProjectPath, FProjectPath);
+    for (const ProjectListRow& row : listProjects(m_session))
         appendRow(row);
 }
 
@@ -229,71 +207,63 @@ void TP3OpenDlg::bOkClick()
     FSubproject = text(1);
 }
 
-int TP3OpenDlg::projectRowCount() const
+bool TP3OpenDlg::useFilter() const
 {
-    return StrGrid->rowCount() - kFirstProjectRow;
+    return CheckFilter->isChecked();
 }
 
-QString TP3OpenDlg::cell(int projectRow, int column) const
+void TP3OpenDlg::accept()
 {
-    const QTableWidgetItem* item = StrGrid->item(projectRow + kFirstProjectRow, column);
-    return item ? item->text() : QString();
+    bOkClick();
+    FixedDialog::accept();
 }
 
-void TP3OpenDlg::selectProjectRow(int projectRow)
-{
-    StrGrid->clearSelection();
-    if (projectRow >= 0)
-        StrGrid->selectRow(projectRow + kFirstProjectRow);
-}
-
-TFilterDlg::TFilterDlg(QWidget* parent) : QDialog(parent)
+TFilterDlg::TFilterDlg(QWidget* parent)
+    : FixedDialog({.escapeCancels = true, .closeBox = true, .enterPressesFocusedCancel = false}, parent)
 {
     setObjectName(QStringLiteral("TFilterDlg"));
     setWindowTitle(QStringLiteral("Select filter"));
-    setFixedSize(306, 258);
 
-    lNote = new QLabel(QStringLiteral("Please select filter you want to use with selected project"), this);
+    auto* lNote = new QLabel(QStringLiteral("Please select filter you want to use with selected project"), this);
     lNote->setWordWrap(true);
     lNote->setFrameShape(QFrame::Box);
-    lNote->setGeometry(8, 8, 289, 41);
+    lNote->setFixedHeight(41);
 
     ListBox1 = new QListWidget(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setGeometry(8, 56, 289, 161);
+    ListBox1->setFixedHeight(161);
     ListBox1->setFont(msSansSerif(10));
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    bOk = new QPushButton(QStringLiteral("OK"), this);
-    bOk->setObjectName(QStringLiteral("bOk"));
-    bOk->setGeometry(142, 225, 75, 25);
-    bOk->setDefault(true);
-    connect(bOk, &QPushButton::clicked, this, &QDialog::accept);
-    bCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    bCancel->setObjectName(QStringLiteral("bCancel"));
-    bCancel->setGeometry(222, 225, 75, 25);
-    bCancel->setAutoDefault(false);
-    connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
+    QHBoxLayout* buttons = newButtonRow(
+        {QStringLiteral("OK"), QStringLiteral("bOk"), QStringLiteral("bCancel"), QSize(75, 25), 5, Qt::AlignRight});
+
+    layOutColumn({8, 8, 9, 8}, {lNote, 7, ListBox1, 8, buttons});
+    setFixedSize(306, 258);
 }
 
-std::optional<ProjectChoice> DialogProjectChooser::chooseProject(const P3Object&)
+std::optional<int> TFilterDlg::choose(const QStringList& lines)
 {
-    if (m_picker.execPicker() != QDialog::Accepted)
+    ListBox1->clear();
+    ListBox1->addItems(lines);
+    if (exec() != QDialog::Accepted)
         return std::nullopt;
-    return ProjectChoice{m_picker.FProjectGroup, m_picker.FSubproject, m_picker.FFolderPath,
-                         m_picker.CheckFilter->isChecked()};
+    const QList<QListWidgetItem*> selected = ListBox1->selectedItems();
+    if (selected.isEmpty())
+        return std::nullopt;
+    return ListBox1->row(selected.first());
+}
+
+std::optional<ProjectChoice> DialogProjectChooser::chooseProject(const P3Object& session)
+{
+    if (m_picker.execPicker(session) != QDialog::Accepted)
+        return std::nullopt;
+    return ProjectChoice{m_picker.FProjectGroup, m_picker.FSubproject, m_picker.FFolderPath, m_picker.useFilter()};
 }
 
 std::optional<int> DialogProjectChooser::chooseFilter(const QStringList& lines)
 {
-    m_filters.ListBox1->clear();
-    m_filters.ListBox1->addItems(lines);
-    if (m_filters.exec() != QDialog::Accepted)
-        return std::nullopt;
-    const QList<QListWidgetItem*> selected = m_filters.ListBox1->selectedItems();
-    if (selected.isEmpty())
-        return std::nullopt;
-    return m_filters.ListBox1->row(selected.first());
+    return m_filters.choose(lines);
 }
 
 } // namespace orvane::p3link

@@ -4,24 +4,23 @@
 // so they keep their last folder, list and check box. DialogProjectChooser
 // puts them behind the operations' ProjectChooser.
 
+#include "common/FixedDialog.h"
 #include "p3link/P3Operations.h"
 #include "p3link/ProjectFolder.h"
-
-#include <QDialog>
 
 #include <exception>
 
 class QCheckBox;
 class QFileSystemModel;
-class QLabel;
 class QListWidget;
-class QPushButton;
 class QTableWidget;
 class QTreeView;
 
 namespace orvane::p3link {
 
-class TP3OpenDlg : public QDialog {
+// The project picker. Esc does not close it; only Cancel (or the close box)
+// does.
+class TP3OpenDlg : public FixedDialog {
     Q_OBJECT
 public:
     explicit TP3OpenDlg(QWidget* parent = nullptr);
@@ -31,63 +30,63 @@ public:
     QString FProjectGroup;
     QString FSubproject;
 
-    QTreeView* ShellTreeView;
-    QTableWidget* StrGrid;
-    QCheckBox* CheckFilter;
-    QPushButton* bOk;
-    QPushButton* bCancel;
-
-    // FormShow, then the modal loop. Throws "Error setting path: ..." when
-    // the tree cannot be moved, and the P3 error of a failed listing (which
-    // also closes the dialog).
-    int execPicker();
+    // FormShow, then the modal loop, listing projects through `session`.
+    // Throws "Error setting path: ..." when the tree cannot be moved, and the
+    // P3 error of a failed listing (which also closes the dialog).
+    int execPicker(const P3Object& session);
+    // The session the folder changes list projects through. execPicker sets
+    // it for its run and drops it afterwards.
+    void setSession(const P3Object& session) { m_session = session; }
 
     // Selects folder `path` in the tree; runs the folder change. Throws
     // EP3EngineError "Error setting path: "path"" for a path the tree
     // cannot show.
     void moveTreeTo(const QString& path);
-    // The folder change: rebuilds the project list for the selected folder.
-    void ShellTreeViewChange();
-    // Takes the top row of the selection into FProjectGroup and FSubproject.
-    void bOkClick();
 
-    // Project rows shown (the header and the hidden row not counted).
-    int projectRowCount() const;
-    QString cell(int projectRow, int column) const;
-    // Selects project row `projectRow` (0 = first project), or the hidden
-    // row for -1.
-    void selectProjectRow(int projectRow);
+    // "Use filter" as the user left it.
+    bool useFilter() const;
 
-protected:
-    // Esc does not close this dialog; only Cancel does.
-    void keyPressEvent(QKeyEvent* event) override;
+    // Takes the top row of the selection into FProjectGroup and FSubproject,
+    // then closes with OK.
+    void accept() override;
 
 private:
-    bool m_followSelection = false;   // keep the selected folder in view while the tree fills
     void FormCreate();
     void FormShow();
+    // The folder change: rebuilds the project list for the selected folder.
+    void ShellTreeViewChange();
+    void bOkClick();
     QString selectedFolder() const;
     void appendRow(const ProjectListRow& row);
 
+    QTreeView* ShellTreeView;
+    QTableWidget* StrGrid;
+    QCheckBox* CheckFilter;
+    bool m_followSelection = false;   // keep the selected folder in view while the tree fills
     QFileSystemModel* m_model;
+    P3Object m_session;
     std::exception_ptr m_pendingError;
 };
 
-class TFilterDlg : public QDialog {
+// The filter picker.
+class TFilterDlg : public FixedDialog {
     Q_OBJECT
 public:
     explicit TFilterDlg(QWidget* parent = nullptr);
-    QLabel* lNote;
+
+    // Shows the lines and waits; the index of the line selected on OK,
+    // nullopt on Cancel or without a selection.
+    std::optional<int> choose(const QStringList& lines);
+
+private:
     QListWidget* ListBox1;
-    QPushButton* bOk;
-    QPushButton* bCancel;
 };
 
 // The pickers as the operations see them.
 class DialogProjectChooser : public ProjectChooser {
 public:
     DialogProjectChooser(TP3OpenDlg& picker, TFilterDlg& filters) : m_picker(picker), m_filters(filters) {}
-    // The picker lists the projects through Session.
+    // The picker lists the projects through `session`.
     std::optional<ProjectChoice> chooseProject(const P3Object& session) override;
     QString projectPath() const override { return m_picker.FProjectPath; }
     std::optional<int> chooseFilter(const QStringList& lines) override;

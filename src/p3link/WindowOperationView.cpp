@@ -12,9 +12,6 @@
 
 namespace orvane::p3link {
 
-QString CurrentProjectGroup;
-QString CurrentProjectName;
-
 WindowOperationView::~WindowOperationView()
 {
     while (m_busy > 0)

@@ -19,12 +19,6 @@ class GridViewModel;
 
 namespace orvane::p3link {
 
-// The project last chosen by an import or "Save to Primavera" (subproject
-// empty for the group itself), which "Save" reopens. The main window hands
-// both to the operations as their ProjectIdentity.
-extern QString CurrentProjectGroup;
-extern QString CurrentProjectName;
-
 struct WindowParts {
     QWidget* window = nullptr;
     QProgressBar* progressBar = nullptr;

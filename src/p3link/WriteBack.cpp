@@ -347,7 +347,7 @@ bool compareWithBase(OperationContext& context, const QString& folder, WriteBack
         result.notices << noBaseNotice();
         return false;
     }
-    return base->is(context.project.group, context.project.name, folder);
+    return base->is(context.link.project.group, context.link.project.name, folder);
 }
 
 } // namespace
@@ -357,7 +357,7 @@ WriteBackResult writeBackLogs(OperationContext& context, SaveTarget target, cons
     WriteBackResult result;
     OperationView& view = context.view;
     const bool quickSave = target == SaveTarget::CurrentProject;
-    ProjectIdentity& identity = context.project;
+    ProjectIdentity& identity = context.link.project;
     if (quickSave && identity.group.isEmpty()) {
         view.showInformation(QStringLiteral("No project to quick save."));
         return result;
@@ -375,7 +375,7 @@ WriteBackResult writeBackLogs(OperationContext& context, SaveTarget target, cons
     }
 
     const QString warning = runSessionThenWarn(
-        quickSave ? SignInVariant::NoDialog : SignInVariant::DialogCancelSignsIn, context.credentials, context.prompt,
+        context.link, quickSave ? SignInVariant::NoDialog : SignInVariant::DialogCancelSignsIn, context.prompt,
         options.dryRun ? QStringLiteral("The comparison is complete, but signing out of P3 failed: %1")
                        : QStringLiteral("The save is complete, but signing out of P3 failed: %1"),
         [&](const P3Object& session) {

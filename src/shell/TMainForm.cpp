@@ -35,7 +35,6 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPalette>
@@ -60,7 +59,7 @@ QFont tahoma8()
 } // namespace
 
 TMainForm::TMainForm(TAboutForm* aboutForm, QWidget* parent)
-    : QMainWindow(parent), m_aboutForm(aboutForm)
+    : QMainWindow(parent), m_aboutForm(aboutForm), m_questions(std::make_unique<DialogQuestions>(this))
 {
     setObjectName(QStringLiteral("TMainForm"));
     setWindowTitle(QStringLiteral("Orvane"));
@@ -182,13 +181,7 @@ void runP3Operation(TMainForm& form, Operation&& operation)
                                       [](const QStringList& lines) { showErrorList(lines.join(QLatin1Char('\n'))); },
                                       [](const QString& text) { showInformation(text); },
                                       [&form](int count) { form.FActivityCount = count; }});
-    p3link::OperationContext context{form.store(),
-                                     form.FP3Credentials,
-                                     &prompt,
-                                     chooser,
-                                     view,
-                                     {p3link::CurrentProjectGroup, p3link::CurrentProjectName},
-                                     &form.dataFieldList()};
+    p3link::OperationContext context{form.store(), form.p3Link(), &prompt, chooser, view, &form.dataFieldList()};
     operation(context);
 }
 
@@ -263,21 +256,16 @@ void TMainForm::mCompareClick()
 {
     postPendingEdit(m_grid, m_store.taActivities);
     // A comparison changes nothing, not even which project "Save" targets.
-    const QString group = p3link::CurrentProjectGroup;
-    const QString name = p3link::CurrentProjectName;
     struct RestoreIdentity {
-        QString group, name;
-        ~RestoreIdentity()
-        {
-            p3link::CurrentProjectGroup = group;
-            p3link::CurrentProjectName = name;
-        }
-    } restore{group, name};
+        p3link::ProjectIdentity& current;
+        const p3link::ProjectIdentity kept;
+        ~RestoreIdentity() { current = kept; }
+    } restore{m_p3Link.project, m_p3Link.project};
     p3link::WriteBackOptions dryRun;
     dryRun.dryRun = true;
     p3link::WriteBackResult result;
     runP3Operation(*this, [&](p3link::OperationContext& c) {
-        result = p3link::writeBackLogs(c, group.isEmpty() ? p3link::SaveTarget::ChosenProject
+        result = p3link::writeBackLogs(c, restore.kept.group.isEmpty() ? p3link::SaveTarget::ChosenProject
                                                            : p3link::SaveTarget::CurrentProject,
                                        dryRun);
     });
@@ -545,8 +533,7 @@ void TMainForm::followOtherProgramsImport()
     // targets the project they now come from. Its folder is not known here.
     table.cancel();
     table.requery();
-    p3link::CurrentProjectGroup = import.projectGroup;
-    p3link::CurrentProjectName = import.projectName;
+    m_p3Link.project = {import.projectGroup, import.projectName};
     const QString project = import.projectGroup + QLatin1Char(' ') + import.projectName;
     setWindowTitle(QStringLiteral("Orvane - ") + project);
     m_statusPanel1->clear();
@@ -624,14 +611,17 @@ void TMainForm::runCommand(Command command)
 
 void TMainForm::FormCreate()
 {
-    FP3User.clear();
-    FP3Password.clear();
-    FP3User = readP3User();
+    m_p3Link.credentials = {readP3User(), QString()};
 }
 
 void TMainForm::FormClose()
 {
-    writeP3User(FP3User);
+    writeP3User(FP3User());
+}
+
+void TMainForm::setUserQuestions(std::unique_ptr<UserQuestions> questions)
+{
+    m_questions = std::move(questions);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
@@ -693,35 +683,11 @@ exporting::ColorRef colorOf(QPalette::ColorRole role)
 
 } // namespace
 
-QString TMainForm::askExportFileNameWithDialog()
-{
-    // One dialog for the run: it remembers the last name given.
-    if (!m_saveDialog) {
-        m_saveDialog = new QFileDialog(this);
-        m_saveDialog->setObjectName(QStringLiteral("SaveDialog"));
-        m_saveDialog->setAcceptMode(QFileDialog::AcceptSave);
-        m_saveDialog->setFileMode(QFileDialog::AnyFile);
-        // The file type follows the name's extension; a name without one
-        // takes the type of the filter chosen.
-        m_saveDialog->setNameFilters({QStringLiteral("Microsoft Excel 97-2003 (*.xls)"),
-                                      QStringLiteral("Microsoft Excel (*.xlsx)")});
-        m_saveDialog->setDefaultSuffix(QStringLiteral("xls"));
-        connect(m_saveDialog, &QFileDialog::filterSelected, m_saveDialog, [this](const QString& filter) {
-            m_saveDialog->setDefaultSuffix(filter.contains(QLatin1String("*.xlsx")) ? QStringLiteral("xlsx")
-                                                                                   : QStringLiteral("xls"));
-        });
-        m_saveDialog->setOption(QFileDialog::DontConfirmOverwrite, true);
-    }
-    if (m_saveDialog->exec() != QDialog::Accepted || m_saveDialog->selectedFiles().isEmpty())
-        return QString();
-    return m_saveDialog->selectedFiles().first();
-}
-
 void TMainForm::m2ExcellClick()
 {
     // A refused table says so before a file is asked for or written.
     m_store.ADOCon.handle();
-    const QString fileName = askExportFileName ? askExportFileName() : askExportFileNameWithDialog();
+    const QString fileName = m_questions->exportFileName();
     if (fileName.isEmpty())
         return;
     const exporting::SystemColors colors{colorOf(QPalette::Base), colorOf(QPalette::ButtonText),
@@ -761,10 +727,7 @@ void TMainForm::enableUndo()
 void TMainForm::mFromWorkbookClick()
 {
     m_store.ADOCon.writableHandle();   // refused before a file is asked for
-    const QString fileName = askWorkbookFileName
-                                 ? askWorkbookFileName()
-                                 : QFileDialog::getOpenFileName(this, QStringLiteral("Get logs from workbook"), QString(),
-                                                                QStringLiteral("Workbooks (*.xls *.xlsx)"));
+    const QString fileName = m_questions->workbookFileName();
     if (fileName.isEmpty())
         return;
     postPendingEdit(m_grid, m_store.taActivities);
@@ -774,8 +737,7 @@ void TMainForm::mFromWorkbookClick()
     const QString status = updateFromWorkbook(
         m_store, fileName, codeCaptions,
         [this](const QStringList& preview, const std::vector<workbook::CellChange>& changes) {
-            return confirmWorkbookUpdate ? confirmWorkbookUpdate(preview, changes)
-                                         : confirmWorkbookUpdateWithDialog(this, preview, changes);
+            return m_questions->confirmWorkbookUpdate(preview, changes);
         });
     if (!status.isEmpty())
         showCommandResult(status);

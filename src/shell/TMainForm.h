@@ -6,6 +6,7 @@
 #include "p3link/P3Operations.h"
 #include "p3link/P3Session.h"
 #include "shell/CommandTable.h"
+#include "shell/UserQuestions.h"
 #include "store/ActivityStore.h"
 #include "store/DataFieldList.h"
 #include "workbook/WorkbookUpdate.h"
@@ -19,7 +20,6 @@
 
 class QAction;
 class QDialog;
-class QFileDialog;
 class QLabel;
 class QProgressBar;
 class QToolBar;
@@ -58,12 +58,17 @@ public:
 
     store::ActivityStore& store() { return m_store; }
 
-    // State kept for the life of the process (the user name also between
-    // runs). The P3 sign-in updates the credentials through FP3Credentials.
-    p3link::P3Credentials FP3Credentials;
-    QString& FP3User = FP3Credentials.user;
-    QString& FP3Password = FP3Credentials.password;
+    // What the P3 operations keep for the life of the process: the session
+    // while one runs, the credentials (FP3User, also kept between runs, and
+    // FP3Password; the sign-in updates both) and the project "Save" reopens.
+    p3link::P3LinkState& p3Link() { return m_p3Link; }
+    const QString& FP3User() const { return m_p3Link.credentials.user; }
     int FActivityCount = 0;
+
+    // What the window asks through standard dialogs (file names, the
+    // workbook preview); dialogs over this window until replaced.
+    void setUserQuestions(std::unique_ptr<UserQuestions> questions);
+    UserQuestions& userQuestions() { return *m_questions; }
 
     // The project and filter pickers, created once after the main window.
     p3link::TP3OpenDlg* P3OpenDlg() const { return m_openDlg; }
@@ -104,18 +109,9 @@ public:
     void mMultyLogClick();
     void m2ExcellClick();
 
-    // Asks for the workbook's file name (empty: cancelled). The save dialog
-    // by default; tests put their own answer here.
-    std::function<QString()> askExportFileName;
-
     // "Get logs from workbook..." and Edit > Undo.
     void mFromWorkbookClick();
     void mUndoClick();
-    // The workbook to read (empty: cancelled) and the answer to its preview;
-    // an open dialog and a message box by default, tests answer here.
-    std::function<QString()> askWorkbookFileName;
-    std::function<bool(const QStringList& preview, const std::vector<workbook::CellChange>& changes)>
-        confirmWorkbookUpdate;
 
     // What changed since the import: Edit > "Review changes..." and File >
     // "Compare with P3...". The status bar's changes panel counts the
@@ -153,7 +149,6 @@ private:
     void FormCreate();
     void openDatabaseAtStartup();
     void showKeptCodeNames();
-    QString askExportFileNameWithDialog();
     void FormClose();
     void buildCommandBars();
     void enableUndo();
@@ -175,7 +170,8 @@ private:
 
     store::ActivityStore m_store;
     TAboutForm* m_aboutForm;
-    QFileDialog* m_saveDialog = nullptr;
+    p3link::P3LinkState m_p3Link;
+    std::unique_ptr<UserQuestions> m_questions;
     QToolBar* m_tbarMenu = nullptr;
     QToolBar* m_tbarMain = nullptr;
     QProgressBar* m_progressBar = nullptr;

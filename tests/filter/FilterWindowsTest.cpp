@@ -33,6 +33,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <functional>
 #include <QToolButton>
 #include <QtTest>
 
@@ -874,6 +876,40 @@ private slots:
         QTest::mouseClick(panel().customizeButton(), Qt::LeftButton);
         QCOMPARE(rowsAfterApply, QStringList({"A", "B", "C"}));
         QVERIFY(criteria().IsEmptyFilter());
+    }
+
+    // The builder opens where the user left it last time (Ctrl+F opens it).
+    void builderOpensWhereItWasLeft()
+    {
+        const auto openWithKey = [&](const std::function<void(TfmFilterControlDialog&)>& whileOpen) {
+            bool seen = false;
+            QTimer answer;   // dropped with the scope, so that it cannot reach a later test
+            answer.setSingleShot(true);
+            connect(&answer, &QTimer::timeout, this, [&] {
+                auto* builder = qobject_cast<TfmFilterControlDialog*>(QApplication::activeModalWidget());
+                QVERIFY(builder);
+                seen = true;
+                whileOpen(*builder);
+                QTest::keyClick(builder, Qt::Key_Escape);
+            });
+            m_form->activateWindow();
+            QTRY_VERIFY(m_form->isActiveWindow());
+            answer.start(0);
+            QTest::keyClick(m_form.get(), Qt::Key_F, Qt::ControlModifier);
+            QVERIFY(seen);
+        };
+        QRect first;
+        QRect left;
+        openWithKey([&](TfmFilterControlDialog& builder) {
+            first = builder.geometry();
+            left = first.translated(37, 23).adjusted(0, 0, 40, 30);
+            builder.setGeometry(left);
+            left = builder.geometry();
+        });
+        QVERIFY(left != first);
+        QRect reopened;
+        openWithKey([&](TfmFilterControlDialog& builder) { reopened = builder.geometry(); });
+        QCOMPARE(reopened, left);
     }
 
     void unreadableFilterReachesTheErrorBoxAfterTheDialog()

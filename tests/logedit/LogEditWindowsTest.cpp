@@ -11,6 +11,7 @@
 #include "shell/TAboutForm.h"
 #include "shell/TMainForm.h"
 #include "store/ActivityLayout.h"
+#include "support/ChildWidget.h"
 #include "support/TempDatabase.h"
 
 #include <QAction>
@@ -35,6 +36,7 @@
 
 using namespace orvane;
 using orvane::shell::Command;
+using orvane::testing::childNamed;
 using orvane::testing::insertRow;
 using orvane::testing::readValue;
 
@@ -145,24 +147,30 @@ private slots:
         makeForm(false);
         logedit::TForm2Log* f2l = m_form->Form2Log();
         QCOMPARE(f2l->windowTitle(), QString("Log# X => Log# Y"));
-        QVERIFY(f2l->OkBtn->isDefault());
-        QCOMPARE(f2l->SpinEdit1->minimum(), 1);
-        QCOMPARE(f2l->SpinEdit1->maximum(), 99);
+        QVERIFY(childNamed<QPushButton>(f2l, "OkBtn")->isDefault());
+        QCOMPARE(childNamed<QSpinBox>(f2l, "SpinEdit1")->minimum(), 1);
+        QCOMPARE(childNamed<QSpinBox>(f2l, "SpinEdit1")->maximum(), 99);
         QVERIFY(!(f2l->windowFlags() & Qt::WindowCloseButtonHint));
         logedit::TFormAct2Log* fa = m_form->FormAct2Log();
         QCOMPARE(fa->windowTitle(), QString("Log & Description"));
-        QCOMPARE(fa->RadioButton2->text(), QString("Log #                 to Description"));
-        QVERIFY(fa->RadioButton1->isChecked());
+        QCOMPARE(childNamed<QRadioButton>(fa, "RadioButton2")->text(),
+                 QString("Log #                 to Description"));
+        QVERIFY(childNamed<QRadioButton>(fa, "RadioButton1")->isChecked());
         // The second number box covers the blanks of its caption.
-        QVERIFY(fa->SpinEdit2->geometry().intersects(fa->RadioButton2->geometry()));
+        const auto* overBlanks = childNamed<QSpinBox>(fa, "SpinEdit2");
+        QVERIFY(QRect(overBlanks->mapTo(fa, QPoint(0, 0)), overBlanks->size())
+                    .intersects(childNamed<QRadioButton>(fa, "RadioButton2")->geometry()));
         logedit::TFormAD2Log* fd = m_form->FormAD2Log();
         QCOMPARE(fd->windowTitle(), QString("Activity data => Log X"));
-        QCOMPARE(fd->ComboBox1->count(), 27);
-        QCOMPARE(fd->ComboBox1->currentText(), QString("Activity ID"));
+        QCOMPARE(childNamed<QComboBox>(fd, "ComboBox1")->count(), 27);
+        QCOMPARE(childNamed<QComboBox>(fd, "ComboBox1")->currentText(), QString("Activity ID"));
 
-        // The first two have no cancel key; the third cancels on Esc.
+        // The first two have no cancel key and refuse to close; the third
+        // cancels on Esc.
         fa->show();
         QTest::keyClick(fa, Qt::Key_Escape);
+        QVERIFY(fa->isVisible());
+        QVERIFY(!fa->close());
         QVERIFY(fa->isVisible());
         fa->hide();
         fd->show();
@@ -178,9 +186,9 @@ private slots:
     {
         makeForm();
         logedit::TForm2Log* dialog = m_form->Form2Log();
-        setBox(dialog->SpinEdit1, 1);
-        setBox(dialog->SpinEdit2, 7);
-        clickWhenShown(dialog, dialog->OkBtn);
+        setBox(childNamed<QSpinBox>(dialog, "SpinEdit1"), 1);
+        setBox(childNamed<QSpinBox>(dialog, "SpinEdit2"), 7);
+        clickWhenShown(dialog, childNamed<QPushButton>(dialog, "OkBtn"));
         run(Command::Log2Log);
         QVERIFY(m_errors.isEmpty());
         QCOMPARE(m_form->store().qLog2Log.sqlText(), QString("UPDATE [P3Data] SET [Log#7] = [Log#1]"));
@@ -192,15 +200,15 @@ private slots:
         // Cancel runs nothing and does not re-read: the current row stays.
         table().setCurrentRow(2);
         QSignalSpy scrolled(&table(), &store::ActivityTable::afterScroll);
-        setBox(dialog->SpinEdit1, 3);
-        clickWhenShown(dialog, dialog->CancelBtn);
+        setBox(childNamed<QSpinBox>(dialog, "SpinEdit1"), 3);
+        clickWhenShown(dialog, childNamed<QPushButton>(dialog, "CancelBtn"));
         run(Command::Log2Log);
         QCOMPARE(scrolled.count(), 0);
         QCOMPARE(table().currentRow(), 2);
         QVERIFY(readValue("A", "Log#7") == QVariant("one A"));
         // The numbers stay for the next use.
-        QCOMPARE(dialog->SpinEdit1->value(), 3);
-        QCOMPARE(dialog->SpinEdit2->value(), 7);
+        QCOMPARE(childNamed<QSpinBox>(dialog, "SpinEdit1")->value(), 3);
+        QCOMPARE(childNamed<QSpinBox>(dialog, "SpinEdit2")->value(), 7);
     }
 
     void descriptionAndLogFollowTheFilter()
@@ -209,9 +217,9 @@ private slots:
         table().setFilter("([Flag] = True)");
         table().setFiltered(true);
         logedit::TFormAct2Log* dialog = m_form->FormAct2Log();
-        dialog->RadioButton2->setChecked(true);
-        setBox(dialog->SpinEdit2, 1);
-        clickWhenShown(dialog, dialog->OkBtn);
+        childNamed<QRadioButton>(dialog, "RadioButton2")->setChecked(true);
+        setBox(childNamed<QSpinBox>(dialog, "SpinEdit2"), 1);
+        clickWhenShown(dialog, childNamed<QPushButton>(dialog, "OkBtn"));
         run(Command::Act2Log);
         QCOMPARE(m_form->store().qLog2Log.sqlText(),
                  QString("UPDATE [P3Data] SET [Description] = [Log#1] WHERE ([Flag] = True)"));
@@ -227,7 +235,7 @@ private slots:
                                  "SELECT RAISE(ABORT, 'database is locked by the test'); END");
         table().setCurrentRow(2);
         logedit::TForm2Log* dialog = m_form->Form2Log();
-        clickWhenShown(dialog, dialog->OkBtn);
+        clickWhenShown(dialog, childNamed<QPushButton>(dialog, "OkBtn"));
         run(Command::Log2Log);
         QCOMPARE(m_errors, QStringList({"database is locked by the test."}));
         QCOMPARE(table().currentRow(), 0);
@@ -243,11 +251,11 @@ private slots:
         logedit::TFormAD2Log* dialog = m_form->FormAD2Log();
         QTimer::singleShot(0, dialog, [dialog] {
             QTRY_VERIFY(dialog->isVisible());
-            QCOMPARE(dialog->ComboBox1->count(), 28);
-            QCOMPARE(dialog->ComboBox1->itemText(27), QString("Area"));
-            dialog->ComboBox1->setCurrentIndex(27);
-            dialog->SpinEdit->setValue(9);
-            QTest::keyClick(dialog->ComboBox1, Qt::Key_Return);
+            QCOMPARE(childNamed<QComboBox>(dialog, "ComboBox1")->count(), 28);
+            QCOMPARE(childNamed<QComboBox>(dialog, "ComboBox1")->itemText(27), QString("Area"));
+            childNamed<QComboBox>(dialog, "ComboBox1")->setCurrentIndex(27);
+            childNamed<QSpinBox>(dialog, "SpinEdit")->setValue(9);
+            QTest::keyClick(childNamed<QComboBox>(dialog, "ComboBox1"), Qt::Key_Return);
         });
         run(Command::AD2Log);
         QVERIFY(m_errors.isEmpty());
@@ -257,10 +265,10 @@ private slots:
 
         // A new import resets the list: only the fixed entries, first selected.
         list.fill();
-        clickWhenShown(dialog, dialog->CancelBtn);
+        clickWhenShown(dialog, childNamed<QPushButton>(dialog, "CancelBtn"));
         run(Command::AD2Log);
-        QCOMPARE(dialog->ComboBox1->count(), 27);
-        QCOMPARE(dialog->ComboBox1->currentIndex(), 0);
+        QCOMPARE(childNamed<QComboBox>(dialog, "ComboBox1")->count(), 27);
+        QCOMPARE(childNamed<QComboBox>(dialog, "ComboBox1")->currentIndex(), 0);
     }
 
     void editorShowsARangeWithGaps()
@@ -275,12 +283,12 @@ private slots:
         QVERIFY(!dlg->isModal());
         QCOMPARE(dlg->lActivityID->text(), QString("A"));
         QCOMPARE(dlg->lActivityDescription->text(), QString("first"));
-        setBox(dlg->SpinEdit2, 7);
-        setBox(dlg->SpinEdit1, 3);
+        setBox(childNamed<QSpinBox>(dlg, "SpinEdit2"), 7);
+        setBox(childNamed<QSpinBox>(dlg, "SpinEdit1"), 3);
         QCOMPARE(dlg->Memo1->toPlainText(), QString("three A\n\nfive A\n\n"));
         QCOMPARE(dlg->Memo1->document()->blockCount(), 5);
         // First above last: nothing shown, and "Apply" changes nothing.
-        setBox(dlg->SpinEdit1, 9);
+        setBox(childNamed<QSpinBox>(dlg, "SpinEdit1"), 9);
         QCOMPARE(dlg->Memo1->toPlainText(), QString());
         QTest::mouseClick(dlg->ApplyBtn, Qt::LeftButton);
         QCOMPARE(readValue("A", "Log#5"), QVariant("five A"));
@@ -297,8 +305,8 @@ private slots:
     {
         makeForm();
         logedit::TMultyLogDlg* dlg = editor();
-        setBox(dlg->SpinEdit1, 1);
-        setBox(dlg->SpinEdit2, 3);
+        setBox(childNamed<QSpinBox>(dlg, "SpinEdit1"), 1);
+        setBox(childNamed<QSpinBox>(dlg, "SpinEdit2"), 3);
         run(Command::MultyLog);
         QPlainTextEdit* memo = dlg->Memo1;
         memo->setFocus();
@@ -349,7 +357,7 @@ private slots:
         // Esc closes the editor; it keeps its range.
         QTest::keyClick(memo, Qt::Key_Escape);
         QVERIFY(!dlg->isVisible());
-        QCOMPARE(dlg->SpinEdit2->value(), 3);
+        QCOMPARE(childNamed<QSpinBox>(dlg, "SpinEdit2")->value(), 3);
     }
 
     // Holding Ctrl+Down repeats its press and release; the editor moves one
@@ -358,8 +366,8 @@ private slots:
     {
         makeForm();
         logedit::TMultyLogDlg* dlg = editor();
-        setBox(dlg->SpinEdit1, 1);
-        setBox(dlg->SpinEdit2, 1);
+        setBox(childNamed<QSpinBox>(dlg, "SpinEdit1"), 1);
+        setBox(childNamed<QSpinBox>(dlg, "SpinEdit2"), 1);
         table().setCurrentRow(0);
         run(Command::MultyLog);
         QCOMPARE(dlg->lActivityID->text(), QString("A"));
@@ -392,17 +400,17 @@ private slots:
         logedit::TMultyLogDlg* dlg = editor();
         table().setCurrentRow(0);
         run(Command::MultyLog);
-        setBox(dlg->SpinEdit1, 97);
-        setBox(dlg->SpinEdit2, 99);
+        setBox(childNamed<QSpinBox>(dlg, "SpinEdit1"), 97);
+        setBox(childNamed<QSpinBox>(dlg, "SpinEdit2"), 99);
         QCOMPARE(dlg->Memo1->toPlainText(), QString("\nninety-eight\nlast"));
         QCOMPARE(dlg->Memo1->textCursor().position(), 0);
         // "120" can be typed; the range is read again when the other box
         // changes.
-        dlg->SpinEdit2->setFocus();
-        dlg->SpinEdit2->selectAll();
-        QTest::keyClicks(dlg->SpinEdit2, "120");
-        setBox(dlg->SpinEdit1, 96);
-        setBox(dlg->SpinEdit1, 97);
+        childNamed<QSpinBox>(dlg, "SpinEdit2")->setFocus();
+        childNamed<QSpinBox>(dlg, "SpinEdit2")->selectAll();
+        QTest::keyClicks(childNamed<QSpinBox>(dlg, "SpinEdit2"), "120");
+        setBox(childNamed<QSpinBox>(dlg, "SpinEdit1"), 96);
+        setBox(childNamed<QSpinBox>(dlg, "SpinEdit1"), 97);
         QCOMPARE(dlg->Memo1->toPlainText(), QString("\nninety-eight\nlast"));
         QCOMPARE(dlg->Memo1->textCursor().position(), dlg->Memo1->toPlainText().size());
     }
@@ -411,8 +419,8 @@ private slots:
     {
         makeForm();
         logedit::TMultyLogDlg* dlg = editor();
-        setBox(dlg->SpinEdit1, 1);
-        setBox(dlg->SpinEdit2, 1);
+        setBox(childNamed<QSpinBox>(dlg, "SpinEdit1"), 1);
+        setBox(childNamed<QSpinBox>(dlg, "SpinEdit2"), 1);
         table().setCurrentRow(2);
         run(Command::MultyLog);
         QCOMPARE(dlg->lActivityID->text(), QString("C"));
@@ -442,8 +450,8 @@ private slots:
     {
         makeForm();
         logedit::TMultyLogDlg* dlg = editor();
-        setBox(dlg->SpinEdit1, 1);
-        setBox(dlg->SpinEdit2, 1);
+        setBox(childNamed<QSpinBox>(dlg, "SpinEdit1"), 1);
+        setBox(childNamed<QSpinBox>(dlg, "SpinEdit2"), 1);
         run(Command::MultyLog);
         // The grid's click on another row moves the table's current row.
         m_form->cxGridProject()->model().setFocusedRow(0);   // C, first on screen
@@ -453,7 +461,7 @@ private slots:
         QCOMPARE(dlg->Memo1->toPlainText(), QString("unapplied"));
         // A bulk command re-reads the table: the editor lands on the first row.
         logedit::TForm2Log* f2l = m_form->Form2Log();
-        clickWhenShown(f2l, f2l->OkBtn);
+        clickWhenShown(f2l, childNamed<QPushButton>(f2l, "OkBtn"));
         run(Command::Log2Log);
         QCOMPARE(dlg->lActivityID->text(), QString("A"));
     }
@@ -523,17 +531,20 @@ private slots:
             Command command = Command::Log2Log;
             if (target <= 1) {
                 logedit::TForm2Log* d = m_form->Form2Log();
-                dialog = d, ok = d->OkBtn, box = target == 0 ? d->SpinEdit1 : d->SpinEdit2;
-                setBox(target == 0 ? d->SpinEdit2 : d->SpinEdit1, 5);
+                const QString typed = target == 0 ? "SpinEdit1" : "SpinEdit2";
+                const QString other = target == 0 ? "SpinEdit2" : "SpinEdit1";
+                dialog = d, ok = childNamed<QPushButton>(d, "OkBtn"), box = childNamed<QSpinBox>(d, typed);
+                setBox(childNamed<QSpinBox>(d, other), 5);
                 if (target == 0)
                     copyColumn(store::logColumn(5), store::logColumn(n));
                 else
                     copyColumn(store::logColumn(n), store::logColumn(5));
             } else if (target <= 3) {
                 logedit::TFormAct2Log* d = m_form->FormAct2Log();
-                QTest::mouseClick(target == 2 ? d->RadioButton1 : d->RadioButton2, Qt::LeftButton,
-                                  Qt::NoModifier, QPoint(6, d->RadioButton1->height() / 2));
-                dialog = d, ok = d->OkBtn, box = target == 2 ? d->SpinEdit1 : d->SpinEdit2;
+                auto* radio = childNamed<QRadioButton>(d, target == 2 ? "RadioButton1" : "RadioButton2");
+                QTest::mouseClick(radio, Qt::LeftButton, Qt::NoModifier, QPoint(6, radio->height() / 2));
+                box = childNamed<QSpinBox>(d, target == 2 ? "SpinEdit1" : "SpinEdit2");
+                dialog = d, ok = childNamed<QPushButton>(d, "OkBtn");
                 command = Command::Act2Log;
                 if (target == 2)
                     copyColumn(store::logColumn(n), store::kDescriptionColumn);
@@ -541,7 +552,7 @@ private slots:
                     copyColumn(store::kDescriptionColumn, store::logColumn(n));
             } else {
                 logedit::TFormAD2Log* d = m_form->FormAD2Log();
-                dialog = d, ok = d->OkBtn, box = d->SpinEdit;
+                dialog = d, ok = childNamed<QPushButton>(d, "OkBtn"), box = childNamed<QSpinBox>(d, "SpinEdit");
                 command = Command::AD2Log;
                 copyColumn(store::logColumn(n), store::kActivityIdColumn);   // the first field, as offered
             }
@@ -555,10 +566,10 @@ private slots:
         } else {
             logedit::TMultyLogDlg* dlg = editor();
             // The other end of the range: the first log or the last.
-            setBox(dlg->SpinEdit1, 1);
-            setBox(dlg->SpinEdit2, 99);
+            setBox(childNamed<QSpinBox>(dlg, "SpinEdit1"), 1);
+            setBox(childNamed<QSpinBox>(dlg, "SpinEdit2"), 99);
             run(Command::MultyLog);
-            typeOver(target == 5 ? dlg->SpinEdit1 : dlg->SpinEdit2);
+            typeOver(target == 5 ? childNamed<QSpinBox>(dlg, "SpinEdit1") : childNamed<QSpinBox>(dlg, "SpinEdit2"));
             // One edit on the line of the typed log: the first line of N..99,
             // the last of 1..N.
             dlg->Memo1->setFocus();
@@ -595,7 +606,7 @@ private slots:
     void numberBoxesStepWithinTheLogs()
     {
         makeForm();
-        QSpinBox* box = m_form->Form2Log()->SpinEdit2;
+        QSpinBox* box = childNamed<QSpinBox>(m_form->Form2Log(), "SpinEdit2");
         m_form->Form2Log()->show();
         setBox(box, 98);
         QTest::keyClick(box, Qt::Key_Up);
@@ -623,23 +634,23 @@ private slots:
         makeForm();
         const QLocale arabic("ar_EG");
         logedit::TForm2Log* dialog = m_form->Form2Log();
-        for (QSpinBox* box : {dialog->SpinEdit1, dialog->SpinEdit2})
+        for (QSpinBox* box : {childNamed<QSpinBox>(dialog, "SpinEdit1"), childNamed<QSpinBox>(dialog, "SpinEdit2")})
             box->setLocale(arabic);
-        dialog->SpinEdit1->setValue(1);
-        dialog->SpinEdit2->setValue(7);
-        QCOMPARE(dialog->SpinEdit2->text(), arabic.toString(7));
-        QVERIFY(dialog->SpinEdit2->text() != QString("7"));
-        clickWhenShown(dialog, dialog->OkBtn);
+        childNamed<QSpinBox>(dialog, "SpinEdit1")->setValue(1);
+        childNamed<QSpinBox>(dialog, "SpinEdit2")->setValue(7);
+        QCOMPARE(childNamed<QSpinBox>(dialog, "SpinEdit2")->text(), arabic.toString(7));
+        QVERIFY(childNamed<QSpinBox>(dialog, "SpinEdit2")->text() != QString("7"));
+        clickWhenShown(dialog, childNamed<QPushButton>(dialog, "OkBtn"));
         run(Command::Log2Log);
         QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('|')));
         QCOMPARE(m_form->store().qLog2Log.sqlText(), QString("UPDATE [P3Data] SET [Log#7] = [Log#1]"));
         QCOMPARE(readValue("A", "Log#7"), QVariant("one A"));
 
         logedit::TMultyLogDlg* dlg = editor();
-        for (QSpinBox* box : {dlg->SpinEdit1, dlg->SpinEdit2})
+        for (QSpinBox* box : {childNamed<QSpinBox>(dlg, "SpinEdit1"), childNamed<QSpinBox>(dlg, "SpinEdit2")})
             box->setLocale(arabic);
-        dlg->SpinEdit1->setValue(3);
-        dlg->SpinEdit2->setValue(5);
+        childNamed<QSpinBox>(dlg, "SpinEdit1")->setValue(3);
+        childNamed<QSpinBox>(dlg, "SpinEdit2")->setValue(5);
         run(Command::MultyLog);
         QCOMPARE(dlg->Memo1->toPlainText(), QString("three A\n\nfive A"));
         dlg->Memo1->setPlainText("3\n4\n5");
@@ -663,8 +674,8 @@ private slots:
         table().requery();
         table().fetchAll();
         logedit::TMultyLogDlg* dlg = editor();
-        setBox(dlg->SpinEdit1, 1);
-        setBox(dlg->SpinEdit2, 6);
+        setBox(childNamed<QSpinBox>(dlg, "SpinEdit1"), 1);
+        setBox(childNamed<QSpinBox>(dlg, "SpinEdit2"), 6);
         run(Command::MultyLog);
         QCOMPARE(dlg->lActivityID->text(), QString("A"));
         QCOMPARE(dlg->Memo1->document()->blockCount(), 6);   // one line per log
@@ -703,8 +714,8 @@ private slots:
     {
         makeForm(false);
         logedit::TMultyLogDlg* dlg = editor();
-        setBox(dlg->SpinEdit1, 1);
-        setBox(dlg->SpinEdit2, 3);
+        setBox(childNamed<QSpinBox>(dlg, "SpinEdit1"), 1);
+        setBox(childNamed<QSpinBox>(dlg, "SpinEdit2"), 3);
         run(Command::MultyLog);
         QCOMPARE(dlg->lActivityID->text(), QString());
         QCOMPARE(dlg->lActivityDescription->text(), QString());
@@ -722,8 +733,8 @@ private slots:
     {
         makeForm();
         logedit::TMultyLogDlg* dlg = editor();
-        setBox(dlg->SpinEdit1, 1);
-        setBox(dlg->SpinEdit2, 1);
+        setBox(childNamed<QSpinBox>(dlg, "SpinEdit1"), 1);
+        setBox(childNamed<QSpinBox>(dlg, "SpinEdit2"), 1);
         run(Command::MultyLog);
         const QString id = dlg->lActivityID->text();
         dlg->Memo1->setFocus();
@@ -734,7 +745,7 @@ private slots:
         const QString written = "one " + id + " edited";
         QCOMPARE(readValue(id, "Log#1"), QVariant(written));
         QCOMPARE(m_form->statusPanel(2)->text(), id + ": Log#1 to Log#1 applied, 1 log changed");
-        setBox(dlg->SpinEdit2, 2);
+        setBox(childNamed<QSpinBox>(dlg, "SpinEdit2"), 2);
         QCOMPARE(dlg->Memo1->toPlainText(), written + "\n");
         QTest::keyClick(dlg->Memo1, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(dlg->Memo1, "two");

@@ -261,7 +261,9 @@ TEST(ComFactory, UnregisteredClassCannotBeReached)
     // The session frame reports it as P3 not being reachable.
     const ObjectCreator previous = setAutomationCreator(
         kP3SessionProgId, [] { return com::createObject(QStringLiteral("P3Session.NotInstalled")); });
-    EXPECT_EQ(errorOf([] { openSession(); }), QStringLiteral("P3 cannot be reached: ") + expected);
+    P3Object session;
+    EXPECT_EQ(errorOf([&] { openSession(session); }), QStringLiteral("P3 cannot be reached: ") + expected);
+    EXPECT_TRUE(session.isNull());
     setAutomationCreator(kP3SessionProgId, previous);
 }
 

@@ -1,6 +1,7 @@
 // TLoginDlg on the offscreen platform: its layout, its keys, and a sign-in
 // driven through the real dialog against the simulated P3 server.
 
+#include "../support/ChildWidget.h"
 #include "../support/SampleProjects.h"
 
 #include "p3link/LoginDialog.h"
@@ -18,6 +19,7 @@
 
 using namespace orvane;
 using namespace orvane::p3link;
+using orvane::testing::childNamed;
 namespace m = orvane::p3link::member;
 
 class LoginDialogTest : public QObject {
@@ -41,6 +43,7 @@ private:
                             P3Credentials* shown);
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    P3Object m_session;
 };
 
 void LoginDialogTest::init()
@@ -53,12 +56,12 @@ void LoginDialogTest::init()
     p3sim::control().settings = p3sim::Settings{};
     p3sim::control().settings.projectsFolder = projects;
     p3sim::control().recordCalls = true;
-    Session.reset();
+    m_session.reset();
 }
 
 void LoginDialogTest::cleanup()
 {
-    Session.reset();
+    m_session.reset();
     p3sim::control().reset();
 }
 
@@ -70,37 +73,42 @@ void LoginDialogTest::layout()
     QCOMPARE(dlg.minimumSize(), QSize(172, 135));
     QCOMPARE(dlg.maximumSize(), QSize(172, 135));
 
-    QCOMPARE(dlg.lUserName->text(), QStringLiteral("Enter username"));
-    QCOMPARE(dlg.lUserName->pos(), QPoint(8, 8));
-    QCOMPARE(dlg.eUserName->geometry().topLeft(), QPoint(8, 24));
-    QCOMPARE(dlg.eUserName->width(), 153);
-    QCOMPARE(dlg.lPasswd->text(), QStringLiteral("Enter password:"));
-    QCOMPARE(dlg.lPasswd->pos(), QPoint(8, 49));
-    QCOMPARE(dlg.ePasswd->geometry().topLeft(), QPoint(8, 67));
-    QCOMPARE(dlg.ePasswd->width(), 153);
-    QCOMPARE(dlg.bOk->geometry(), QRect(6, 99, 75, 25));
-    QCOMPARE(dlg.bOk->text(), QStringLiteral("OK"));
-    QVERIFY(dlg.bOk->isDefault());
-    QCOMPARE(dlg.bCancel->geometry(), QRect(86, 99, 75, 25));
-    QCOMPARE(dlg.bCancel->text(), QStringLiteral("Cancel"));
-
-    // Password shown as stars.
-    QCOMPARE(dlg.ePasswd->echoMode(), QLineEdit::Password);
-    QCOMPARE(dlg.ePasswd->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, dlg.ePasswd),
-             int('*'));
-    dlg.ePasswd->setText(QStringLiteral("abc"));
-    QCOMPARE(dlg.ePasswd->displayText(), QStringLiteral("***"));
-
-    // Tab order: user name, password, then the buttons.
+    // As the user sees it: laid out once shown.
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    auto* userName = childNamed<QLineEdit>(&dlg, "eUserName");
+    auto* password = childNamed<QLineEdit>(&dlg, "ePasswd");
+    auto* ok = childNamed<QPushButton>(&dlg, "bOk");
+    auto* cancel = childNamed<QPushButton>(&dlg, "bCancel");
+    QCOMPARE(childNamed<QLabel>(&dlg, "lUserName")->text(), QStringLiteral("Enter username"));
+    QCOMPARE(childNamed<QLabel>(&dlg, "lUserName")->pos(), QPoint(8, 8));
+    QCOMPARE(userName->geometry().topLeft(), QPoint(8, 24));
+    QCOMPARE(userName->width(), 153);
+    QCOMPARE(childNamed<QLabel>(&dlg, "lPasswd")->text(), QStringLiteral("Enter password:"));
+    QCOMPARE(childNamed<QLabel>(&dlg, "lPasswd")->pos(), QPoint(8, 49));
+    QCOMPARE(password->geometry().topLeft(), QPoint(8, 67));
+    QCOMPARE(password->width(), 153);
+    // The buttons side by side under the boxes, from their left edge.
+    QCOMPARE(ok->geometry(), QRect(8, 99, 75, 25));
+    QCOMPARE(ok->text(), QStringLiteral("OK"));
+    QVERIFY(ok->isDefault());
+    QCOMPARE(cancel->geometry(), QRect(88, 99, 75, 25));
+    QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+
+    // Password shown as stars.
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    QCOMPARE(password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password), int('*'));
+    QTest::keyClicks(password, QStringLiteral("abc"));
+    QCOMPARE(password->displayText(), QStringLiteral("***"));
+
+    // Tab order: user name, password, then the buttons.
     dlg.activateWindow();
-    dlg.eUserName->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dlg.eUserName));
+    userName->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(userName));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dlg.ePasswd));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(password));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dlg.bOk));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ok));
 }
 
 void LoginDialogTest::keys_data()
@@ -116,7 +124,7 @@ void LoginDialogTest::keys()
     QFETCH(int, key);
     QFETCH(int, result);
     TLoginDlg dlg;
-    QTimer::singleShot(0, &dlg, [&] { QTest::keyClick(dlg.ePasswd, Qt::Key(key)); });
+    QTimer::singleShot(0, &dlg, [&] { QTest::keyClick(childNamed<QLineEdit>(&dlg, "ePasswd"), Qt::Key(key)); });
     QCOMPARE(dlg.exec(), result);
 }
 
@@ -141,19 +149,19 @@ QString LoginDialogTest::runImportSignIn(P3Credentials& credentials, const std::
             return;
         *shown = dlg->entries();
         if (answer) {
-            dlg->eUserName->clear();
-            dlg->ePasswd->clear();
-            QTest::keyClicks(dlg->eUserName, answer->user);
-            QTest::keyClicks(dlg->ePasswd, answer->password);
-            QTest::mouseClick(dlg->bOk, Qt::LeftButton);
+            childNamed<QLineEdit>(dlg, "eUserName")->clear();
+            childNamed<QLineEdit>(dlg, "ePasswd")->clear();
+            QTest::keyClicks(childNamed<QLineEdit>(dlg, "eUserName"), answer->user);
+            QTest::keyClicks(childNamed<QLineEdit>(dlg, "ePasswd"), answer->password);
+            QTest::mouseClick(childNamed<QPushButton>(dlg, "bOk"), Qt::LeftButton);
         } else {
-            QTest::mouseClick(dlg->bCancel, Qt::LeftButton);
+            QTest::mouseClick(childNamed<QPushButton>(dlg, "bCancel"), Qt::LeftButton);
         }
     });
     DialogLoginPrompt prompt;
     try {
-        runWithSession(SignInVariant::DialogCancelSkips, credentials, &prompt,
-                       [] { Session.object(m::ProjectAbstracts); });
+        runWithSession(m_session, SignInVariant::DialogCancelSkips, credentials, &prompt,
+                       [this] { m_session.object(m::ProjectAbstracts); });
     } catch (const OrvaneError& e) {
         return e.message();
     }
@@ -173,7 +181,7 @@ void LoginDialogTest::signInThroughTheDialog()
              QStringLiteral("Session.CurrentUser()"));
     QCOMPARE(p3sim::control().callCount(QStringLiteral("Login")), 1);
     QCOMPARE(p3sim::control().callCount(QStringLiteral("Logout")), 1);
-    QVERIFY(Session.isNull());
+    QVERIFY(m_session.isNull());
     for (QWidget* w : QApplication::topLevelWidgets())
         QVERIFY(!qobject_cast<TLoginDlg*>(w));   // destroyed after use
 }
@@ -187,7 +195,7 @@ void LoginDialogTest::cancelInTheDialog()
     QCOMPARE(shown.password, QStringLiteral("SCHEDULE"));
     QCOMPARE(p3sim::control().callCount(QStringLiteral("Login")), 0);
     QCOMPARE(p3sim::control().callCount(QStringLiteral("Logout")), 1);
-    QVERIFY(Session.isNull());
+    QVERIFY(m_session.isNull());
 }
 
 QTEST_MAIN(LoginDialogTest)
@@ -210,13 +218,13 @@ void LoginDialogTest::typingReplacesARememberedPassword()
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     dlg.activateWindow();
-    QTRY_VERIFY(dlg.eUserName->hasFocus());
+    QTRY_VERIFY(childNamed<QLineEdit>(&dlg, "eUserName")->hasFocus());
     if (byClick)
-        QTest::mouseClick(dlg.ePasswd, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+        QTest::mouseClick(childNamed<QLineEdit>(&dlg, "ePasswd"), Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
     else
-        QTest::keyClick(dlg.eUserName, Qt::Key_Tab);
-    QTRY_VERIFY(dlg.ePasswd->hasFocus());
-    QTest::keyClicks(dlg.ePasswd, QStringLiteral("SCHEDULE"));
+        QTest::keyClick(childNamed<QLineEdit>(&dlg, "eUserName"), Qt::Key_Tab);
+    QTRY_VERIFY(childNamed<QLineEdit>(&dlg, "ePasswd")->hasFocus());
+    QTest::keyClicks(childNamed<QLineEdit>(&dlg, "ePasswd"), QStringLiteral("SCHEDULE"));
     QCOMPARE(dlg.entries().password, QStringLiteral("SCHEDULE"));
     QCOMPARE(dlg.entries().user, QStringLiteral("PLANNER"));
 }

@@ -29,9 +29,6 @@ protected:
     void SetUp() override
     {
         SimFixture::SetUp();
-        Session.reset();
-        CurrentProjectGroup.clear();
-        CurrentProjectName.clear();
         // P3 runs with a user: no sign-in unless a test asks for one.
         p3sim::control().settings.hasCurrentUser = true;
         p3sim::control().settings.currentUser = QStringLiteral("PLANNER");
@@ -41,14 +38,13 @@ protected:
     void TearDown() override
     {
         store.reset();
-        Session.reset();
+        link.session.reset();
         SimFixture::TearDown();
     }
 
     OperationContext context(ScriptedChooser& chooser)
     {
-        return OperationContext{*store, credentials, nullptr, chooser, view,
-                                {CurrentProjectGroup, CurrentProjectName}, &dataFields};
+        return OperationContext{*store, link, nullptr, chooser, view, &dataFields};
     }
 
     // Runs the import; returns the message of the error that ended it.
@@ -109,15 +105,14 @@ protected:
     void expectSessionEnded(int logouts = 1)
     {
         EXPECT_EQ(p3sim::control().callCount(QStringLiteral("Session.Logout")), logouts);
-        EXPECT_TRUE(Session.isNull());
+        EXPECT_TRUE(link.session.isNull());
     }
 
     std::unique_ptr<orvane::testing::TempWorkDir> workDir = std::make_unique<orvane::testing::TempWorkDir>();
     std::unique_ptr<store::ActivityStore> store;
-    P3Credentials credentials;
+    P3LinkState link;
     RecordingView view;
     store::DataFieldList dataFields;
-    QString CurrentProjectGroup, CurrentProjectName;
     ScriptedChooser lastChooser;
 };
 
@@ -134,8 +129,8 @@ TEST_F(P3OperationsTest, ImportFillsTheTableAndTheWindow)
     EXPECT_EQ(view.activityCount, 305);
     EXPECT_EQ(localRows(), 305);
     EXPECT_FALSE(local("OLD1", 0).isValid());
-    EXPECT_EQ(CurrentProjectGroup, "CLIN");
-    EXPECT_EQ(CurrentProjectName, "");
+    EXPECT_EQ(link.project.group, "CLIN");
+    EXPECT_EQ(link.project.name, "");
     EXPECT_EQ(view.caption, "Orvane - CLIN ");
     EXPECT_EQ(view.folder, "/folder");
     EXPECT_EQ(view.status, "Get 305 Activities");
@@ -240,7 +235,7 @@ TEST_F(P3OperationsTest, CancelAndOpenFailuresLeaveTheTable)
         const QString message = import(c.chooser);
         EXPECT_TRUE(message.startsWith(c.message)) << message.toStdString();
         EXPECT_EQ(localRows(), before);
-        EXPECT_EQ(CurrentProjectGroup, c.group);
+        EXPECT_EQ(link.project.group, c.group);
         EXPECT_TRUE(view.caption.isEmpty());
         EXPECT_TRUE(view.status.isEmpty());
         EXPECT_TRUE(view.events.isEmpty());
@@ -402,7 +397,7 @@ TEST_F(P3OperationsTest, FailedImportLeavesThePreviousTable)
         EXPECT_EQ(store::readCodeNames(store->ADOCon), std::optional<QStringList>(QStringList()));
         EXPECT_EQ(table.state(), store::ActivityTable::State::Browse);
         EXPECT_EQ(table.fieldValue(0).toString(), depoId);
-        EXPECT_EQ(CurrentProjectGroup, "DEPO");
+        EXPECT_EQ(link.project.group, "DEPO");
         EXPECT_FALSE(view.progressVisible);
         EXPECT_EQ(view.busy, 0);
         EXPECT_EQ(view.detached, 0);
@@ -446,7 +441,7 @@ TEST_F(P3OperationsTest, TwoImportsAndTheSubprojectOfOneBlank)
     EXPECT_EQ(opens, 1);
 
     ASSERT_EQ(import(ScriptedChooser::project("CAMP", "LIBR")), QString());
-    EXPECT_EQ(CurrentProjectName, "LIBR");
+    EXPECT_EQ(link.project.name, "LIBR");
     EXPECT_EQ(view.caption, "Orvane - CAMP LIBR");
 }
 
@@ -551,7 +546,7 @@ TEST_F(P3OperationsTest, SaveFailuresAndTheirMessages)
         p3sim::control().clearCalls();
         view = RecordingView();
         EXPECT_EQ(save(c.target, c.chooser), c.message);
-        EXPECT_EQ(CurrentProjectGroup, c.groupAfter);
+        EXPECT_EQ(link.project.group, c.groupAfter);
         EXPECT_EQ(p3sim::control().callCount(QStringLiteral("Update")), 0);
         EXPECT_EQ(view.busy, 0);
         expectSessionEnded();
@@ -588,12 +583,11 @@ TEST_F(P3OperationsTest, SaveToPrimaveraSignsInEvenAfterCancel)
     ASSERT_EQ(import(ScriptedChooser::project("CLIN")), QString());
     p3sim::control().settings.hasCurrentUser = false;
     p3sim::control().clearCalls();
-    credentials = {QStringLiteral("PLANNER"), QStringLiteral("SCHEDULE")};
+    link.credentials = {QStringLiteral("PLANNER"), QStringLiteral("SCHEDULE")};
     FixedLoginPrompt cancel(std::nullopt);
     ScriptedChooser chooser = ScriptedChooser::project("CLIN");
     lastChooser = chooser;
-    OperationContext c{*store, credentials, &cancel, lastChooser, view, {CurrentProjectGroup, CurrentProjectName},
-                       &dataFields};
+    OperationContext c{*store, link, &cancel, lastChooser, view, &dataFields};
     const WriteBackResult result = writeBackLogs(c, SaveTarget::ChosenProject);
     EXPECT_EQ(result.written, 305);
     EXPECT_EQ(p3sim::control().callCount(QStringLiteral("Login")), 1);
@@ -811,7 +805,7 @@ TEST_F(P3OperationsTest, SaveFaultLeavesEachActivityWhollyOldOrNew)
         EXPECT_EQ(p3sim::control().callCount(QStringLiteral("Session.Logout")), 1);
         p3sim::control().clearFaults();
         p3sim::control().logoutFailure.clear();
-        Session.reset();
+        link.session.reset();
 
         for (const TestActivity& a : original) {
             const P3Activity now = p3Activity("FLT", a.id);
@@ -838,11 +832,11 @@ TEST(P3OperationsRefusedTable, ImportAndSaveStopBeforeP3)
         st.openAtStartup([&](const QString& m) { reported << m; });
         ASSERT_EQ(reported.size(), 1);
         EXPECT_TRUE(reported[0].contains("expected layout"));
-        P3Credentials credentials;
+        P3LinkState refusedLink;
+        refusedLink.project.group = QStringLiteral("CLIN");
         ScriptedChooser chooser = ScriptedChooser::project("CLIN");
         RecordingView view;
-        QString projectGroup = QStringLiteral("CLIN"), projectName;
-        OperationContext context{st, credentials, nullptr, chooser, view, {projectGroup, projectName}, nullptr};
+        OperationContext context{st, refusedLink, nullptr, chooser, view, nullptr};
         for (int k = 0; k < 3; ++k) {
             try {
                 if (k == 0)

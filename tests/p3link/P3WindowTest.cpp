@@ -15,6 +15,7 @@
 #include "shell/TAboutForm.h"
 #include "shell/TMainForm.h"
 #include "store/ActivityLayout.h"
+#include "support/ChildWidget.h"
 #include "support/RunProgram.h"
 #include "support/SampleProjects.h"
 #include "support/TempDatabase.h"
@@ -48,6 +49,7 @@ using enum orvane::filter::TcxFilterOperatorKind;
 using namespace orvane;
 using namespace orvane::p3link;
 using orvane::shell::Command;
+using orvane::testing::childNamed;
 namespace m = orvane::p3link::member;
 
 namespace {
@@ -69,28 +71,88 @@ void onNextModal(std::function<void(QWidget*)> step, const char* className = nul
     timer->start();
 }
 
-int rowOf(const TP3OpenDlg& picker, const QString& group, const QString& sub)
+void clickButton(QWidget* dialog, const char* name)
 {
-    for (int r = 0; r < picker.projectRowCount(); ++r)
-        if (picker.cell(r, 0) == group && picker.cell(r, 1) == sub)
-            return r;
-    return -2;
+    QTest::mouseClick(childNamed<QPushButton>(dialog, name), Qt::LeftButton);
 }
 
-// Answers the project picker: selects the row of group/sub (-1: none) and
-// clicks Ok, or Cancel when group is null.
+// The project picker's list as a user sees it: the project rows, below the
+// hidden row 0.
+QTableWidget* projectList(QWidget* picker)
+{
+    return childNamed<QTableWidget>(picker, "StrGrid");
+}
+
+int projectRowCount(QWidget* picker)
+{
+    return projectList(picker)->rowCount() - 1;
+}
+
+QString projectCell(QWidget* picker, int row, int column)
+{
+    const QTableWidgetItem* item = projectList(picker)->item(row + 1, column);
+    return item ? item->text() : QString();
+}
+
+int rowOf(QWidget* picker, const QString& group, const QString& sub)
+{
+    for (int r = 0; r < projectRowCount(picker); ++r)
+        if (projectCell(picker, r, 0) == group && projectCell(picker, r, 1) == sub)
+            return r;
+    return -1;
+}
+
+// Clicks a line of an item view: a project row of the picker (0 = the first
+// project) or a line of the filter picker.
+void clickLine(QAbstractItemView* view, const QModelIndex& index)
+{
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
+}
+
+void clickProjectRow(QWidget* picker, int row)
+{
+    QTableWidget* list = projectList(picker);
+    clickLine(list, list->model()->index(row + 1, 0));
+}
+
+void clickFilterLine(QWidget* filters, int row)
+{
+    auto* list = childNamed<QListWidget>(filters, "ListBox1");
+    clickLine(list, list->model()->index(row, 0));
+}
+
+// Answers the project picker: clicks the row of group/sub (none when there
+// is no such row) and Ok, or Cancel when group is null.
 void answerPicker(const QString& group, const QString& sub = QStringLiteral(" "), bool useFilter = false)
 {
-    onNextModal([=](QWidget* w) {
-        auto* picker = static_cast<TP3OpenDlg*>(w);
+    onNextModal([=](QWidget* picker) {
         if (group.isNull()) {
-            picker->bCancel->click();
+            clickButton(picker, "bCancel");
             return;
         }
-        picker->CheckFilter->setChecked(useFilter);
-        picker->selectProjectRow(rowOf(*picker, group, sub));
-        picker->bOk->click();
+        auto* check = childNamed<QCheckBox>(picker, "CheckFilter");
+        if (check->isChecked() != useFilter)
+            QTest::mouseClick(check, Qt::LeftButton, Qt::NoModifier, QPoint(6, check->height() / 2));
+        const int row = rowOf(picker, group, sub);
+        if (row >= 0)
+            clickProjectRow(picker, row);
+        clickButton(picker, "bOk");
     }, "orvane::p3link::TP3OpenDlg");
+}
+
+// Answers "Log & Description" with "Description to Log #" and the number,
+// typed and clicked as a user does.
+void answerDescriptionToLog(const QString& number)
+{
+    onNextModal([number](QWidget* dialog) {
+        QTest::mouseClick(childNamed<QRadioButton>(dialog, "RadioButton1"), Qt::LeftButton);
+        auto* box = childNamed<QSpinBox>(dialog, "SpinEdit1");
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, number);
+        clickButton(dialog, "OkBtn");
+    }, "orvane::logedit::TFormAct2Log");
 }
 
 // Sets logs of activities in a project file, as a colleague's P3 would.
@@ -125,6 +187,8 @@ void editProjectLogs(const QString& file, const QList<std::tuple<QString, int, Q
 class P3WindowTest : public QObject {
     Q_OBJECT
     QTemporaryDir m_temp;
+    // The session the pickers list projects through.
+    P3Object m_session;
     QString m_projects;
     QList<std::tuple<shell::BoxKind, QString, QString>> m_boxes;
     QString m_shots;
@@ -159,41 +223,44 @@ private slots:
         p3sim::control().settings.hasCurrentUser = true;
         p3sim::control().settings.currentUser = QStringLiteral("PLANNER");
         p3sim::control().recordCalls = true;
-        Session.reset();
-        CurrentProjectGroup.clear();
-        CurrentProjectName.clear();
+        m_session.reset();
     }
 
     void cleanup()
     {
-        Session.reset();
+        m_session.reset();
         p3sim::flushAll();
     }
 
     void pickerListsTheFolderProjects()
     {
-        Session = P3Object(p3sim::createSession());
+        m_session = P3Object(p3sim::createSession());
         TP3OpenDlg picker;
-        QCOMPARE(picker.StrGrid->columnWidth(2), 305 - 44 - 44 - 12);
-        QCOMPARE(picker.projectRowCount(), 0);
+        picker.setSession(m_session);
+        QCOMPARE(projectList(&picker)->columnWidth(2), 305 - 44 - 44 - 12);
+        QCOMPARE(projectRowCount(&picker), 0);
 
         picker.moveTreeTo(m_projects);
         QCOMPARE(picker.FFolderPath, m_projects);
         QCOMPARE(picker.FProjectPath, m_projects);
-        QCOMPARE(Session.text(m::CurrentProjectPath), m_projects);
-        QCOMPARE(picker.projectRowCount(), 6);
-        QCOMPARE(picker.cell(0, 0), QString("CAMP"));
-        QCOMPARE(picker.cell(0, 1), QString(" "));   // the group itself
-        QCOMPARE(picker.cell(1, 1), QString("LIBR"));
-        QCOMPARE(picker.cell(3, 2), QString("Riverside Clinic"));
+        QCOMPARE(m_session.text(m::CurrentProjectPath), m_projects);
+        QCOMPARE(projectRowCount(&picker), 6);
+        QCOMPARE(projectCell(&picker, 0, 0), QString("CAMP"));
+        QCOMPARE(projectCell(&picker, 0, 1), QString(" "));   // the group itself
+        QCOMPARE(projectCell(&picker, 1, 1), QString("LIBR"));
+        QCOMPARE(projectCell(&picker, 3, 2), QString("Riverside Clinic"));
 
         // Ok without a row takes the hidden row: both names empty.
-        picker.selectProjectRow(-1);
-        picker.bOkClick();
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        clickButton(&picker, "bOk");
+        QCOMPARE(picker.result(), int(QDialog::Accepted));
         QCOMPARE(picker.FProjectGroup, QString());
         QCOMPARE(picker.FSubproject, QString());
-        picker.selectProjectRow(1);
-        picker.bOkClick();
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        clickProjectRow(&picker, 1);
+        clickButton(&picker, "bOk");
         QCOMPARE(picker.FProjectGroup, QString("CAMP"));
         QCOMPARE(picker.FSubproject, QString("LIBR"));
 
@@ -203,9 +270,9 @@ private slots:
         QVERIFY(QDir().mkpath(other + "/FAKEDIR.P3"));
         const int calls = p3sim::control().callCount("ProjectAbstracts");
         picker.moveTreeTo(other);
-        QCOMPARE(picker.projectRowCount(), 0);
+        QCOMPARE(projectRowCount(&picker), 0);
         QCOMPARE(picker.FProjectPath, QString());
-        QCOMPARE(Session.text(m::CurrentProjectPath), m_projects);
+        QCOMPARE(m_session.text(m::CurrentProjectPath), m_projects);
         QCOMPARE(p3sim::control().callCount("ProjectAbstracts"), calls);
 
         // The match is case-insensitive.
@@ -224,36 +291,37 @@ private slots:
 
     void pickerReopensAtTheRememberedFolder()
     {
-        Session = P3Object(p3sim::createSession());
+        m_session = P3Object(p3sim::createSession());
         TP3OpenDlg picker;
+        picker.setSession(m_session);
         const QString second = m_temp.filePath("second");
         QVERIFY(orvane::testing::copyFolder(m_projects, second));
         picker.moveTreeTo(second);
-        QCOMPARE(picker.projectRowCount(), 6);
+        QCOMPARE(projectRowCount(&picker), 6);
 
         // A new session reports the server's folder, not the one chosen:
         // the picker opens at the folder chosen last time.
-        Session = P3Object(p3sim::createSession());
-        onNextModal([](QWidget* w) { static_cast<TP3OpenDlg*>(w)->bCancel->click(); });
-        QCOMPARE(picker.execPicker(), int(QDialog::Rejected));
+        m_session = P3Object(p3sim::createSession());
+        onNextModal([](QWidget* w) { clickButton(w, "bCancel"); });
+        QCOMPARE(picker.execPicker(m_session), int(QDialog::Rejected));
         QCOMPARE(picker.FFolderPath, second);
-        QCOMPARE(Session.text(m::CurrentProjectPath), second);
+        QCOMPARE(m_session.text(m::CurrentProjectPath), second);
 
         // Esc leaves the picker open; Cancel closes it.
         onNextModal([](QWidget* w) {
             QTest::keyClick(w, Qt::Key_Escape);
             QVERIFY(w->isVisible());
-            static_cast<TP3OpenDlg*>(w)->bCancel->click();
+            clickButton(w, "bCancel");
         });
-        QCOMPARE(picker.execPicker(), int(QDialog::Rejected));
+        QCOMPARE(picker.execPicker(m_session), int(QDialog::Rejected));
 
         // P3 still at the path found last time: the tree opens at P3's path.
-        Session.put(m::CurrentProjectPath, m_projects);
+        m_session.put(m::CurrentProjectPath, m_projects);
         picker.FProjectPath = m_projects;
-        onNextModal([](QWidget* w) { static_cast<TP3OpenDlg*>(w)->bCancel->click(); });
-        picker.execPicker();
+        onNextModal([](QWidget* w) { clickButton(w, "bCancel"); });
+        picker.execPicker(m_session);
         QCOMPARE(picker.FFolderPath, m_projects);
-        QVERIFY(picker.CheckFilter->isChecked() == false);
+        QVERIFY(!picker.useFilter());
     }
 
     void filterPickerAppliesTheChosenLine()
@@ -263,16 +331,23 @@ private slots:
         QCOMPARE(filters.windowTitle(), QString("Select filter"));
         DialogProjectChooser chooser(picker, filters);
         onNextModal([](QWidget* w) {
-            auto* dlg = static_cast<TFilterDlg*>(w);
-            QCOMPARE(dlg->ListBox1->count(), 2);
-            dlg->ListBox1->setCurrentRow(1);
-            dlg->bOk->click();
+            QCOMPARE(childNamed<QListWidget>(w, "ListBox1")->count(), 2);
+            clickFilterLine(w, 1);
+            clickButton(w, "bOk");
         });
         QCOMPARE(chooser.chooseFilter({"A1 - one", "B - two"}), std::optional<int>(1));
-        onNextModal([](QWidget* w) { static_cast<TFilterDlg*>(w)->bOk->click(); });
-        filters.ListBox1->clearSelection();
+        onNextModal([](QWidget* w) { clickButton(w, "bOk"); });
         QCOMPARE(chooser.chooseFilter({}), std::optional<int>());
-        onNextModal([](QWidget* w) { static_cast<TFilterDlg*>(w)->bCancel->click(); });
+        onNextModal([](QWidget* w) {
+            clickFilterLine(w, 0);
+            clickButton(w, "bCancel");
+        });
+        QCOMPARE(chooser.chooseFilter({"A1 - one"}), std::optional<int>());
+        // Esc cancels it too.
+        onNextModal([](QWidget* w) {
+            clickFilterLine(w, 0);
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
         QCOMPARE(chooser.chooseFilter({"A1 - one"}), std::optional<int>());
     }
 
@@ -354,7 +429,7 @@ private slots:
         int filterShown = 0;
         onNextModal([&](QWidget* w) {
             ++filterShown;
-            static_cast<TFilterDlg*>(w)->bCancel->click();
+            clickButton(w, "bCancel");
         }, "orvane::p3link::TFilterDlg");
         form.toolAction(Command::Open)->trigger();
         QCOMPARE(filterShown, 1);
@@ -372,7 +447,7 @@ private slots:
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(std::get<0>(m_boxes[0]), shell::BoxKind::ErrorList);
         QVERIFY(std::get<2>(m_boxes[0]).split('\n').first().endsWith(" is not found in local table."));
-        QCOMPARE(CurrentProjectGroup, QString("CAMP"));
+        QCOMPARE(form.p3Link().project.group, QString("CAMP"));
         QCOMPARE(form.windowTitle(), QString("Orvane - CLIN "));
     }
 
@@ -444,12 +519,12 @@ private slots:
         shell::TMainForm form(&about);
         answerPicker("CLIN", " ", true);
         onNextModal([](QWidget* w) {
-            auto* dlg = static_cast<TFilterDlg*>(w);
-            QCOMPARE(dlg->ListBox1->count(), 4);
-            for (int i = 0; i < dlg->ListBox1->count(); ++i)
-                if (dlg->ListBox1->item(i)->text().startsWith("EL - "))
-                    dlg->ListBox1->setCurrentRow(i);
-            dlg->bOk->click();
+            auto* list = childNamed<QListWidget>(w, "ListBox1");
+            QCOMPARE(list->count(), 4);
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->text().startsWith("EL - "))
+                    clickFilterLine(w, i);
+            clickButton(w, "bOk");
         }, "orvane::p3link::TFilterDlg");
         form.toolAction(Command::Open)->trigger();
         QVERIFY2(m_boxes.isEmpty(), m_boxes.isEmpty() ? "" : qPrintable(std::get<2>(m_boxes[0])));
@@ -536,10 +611,7 @@ private slots:
         };
         orvane::testing::execRaw("UPDATE P3Data SET [Log#99] = NULL");
         QVERIFY(rowsWithLog99().isEmpty());
-        logedit::TFormAct2Log* dialog = form.FormAct2Log();
-        dialog->RadioButton1->setChecked(true);
-        dialog->SpinEdit1->setValue(99);
-        onNextModal([dialog](QWidget*) { dialog->OkBtn->click(); }, "orvane::logedit::TFormAct2Log");
+        answerDescriptionToLog("99");
         form.toolAction(Command::Act2Log)->trigger();
         QVERIFY2(m_boxes.isEmpty(), m_boxes.isEmpty() ? "" : qPrintable(std::get<2>(m_boxes[0])));
         QCOMPARE(rowsWithLog99(), selected);
@@ -563,15 +635,7 @@ private slots:
         table.fetchAll();
         QCOMPARE(table.rowCount(), 8);
 
-        // "Description to Log #" 3, typed and clicked as a user does.
-        logedit::TFormAct2Log* dialog = form.FormAct2Log();
-        onNextModal([dialog](QWidget*) {
-            QTest::mouseClick(dialog->RadioButton1, Qt::LeftButton);
-            dialog->SpinEdit1->setFocus();
-            QTest::keyClick(dialog->SpinEdit1, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(dialog->SpinEdit1, "3");
-            QTest::mouseClick(dialog->OkBtn, Qt::LeftButton);
-        }, "orvane::logedit::TFormAct2Log");
+        answerDescriptionToLog("3");
         form.toolAction(Command::Act2Log)->trigger();
         QVERIFY2(m_boxes.isEmpty(), m_boxes.isEmpty() ? "" : qPrintable(std::get<2>(m_boxes[0])));
         QCOMPARE(orvane::testing::readValue(table.value(0, 0).toString(), "Log#3"), table.value(0, 1));
@@ -599,7 +663,7 @@ private slots:
         QCOMPARE(table.value(0, store::kActivityIdColumn).toString(), QString("A1000"));
         QCOMPARE(form.cxGridProject()->model().rowCount(), 305);
         QCOMPARE(form.windowTitle(), QString("Orvane - CLIN "));
-        QCOMPARE(CurrentProjectGroup, QString("CLIN"));
+        QCOMPARE(form.p3Link().project.group, QString("CLIN"));
         QVERIFY(form.statusPanel(2)->text().contains("Another program imported CLIN"));
         QVERIFY(!form.menuAction(Command::Undo)->isEnabled());
     }
@@ -615,7 +679,7 @@ private slots:
         form.toolAction(Command::SaveTo)->trigger();
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(std::get<2>(m_boxes[0]), "Error setting path: \"" + missing + "\"");
-        QVERIFY(Session.isNull());
+        QVERIFY(form.p3Link().session.isNull());
         QCOMPARE(p3sim::control().callCount("Logout"), 1);
         QCOMPARE(p3sim::control().callCount("OpenProject"), 0);
     }
@@ -744,7 +808,7 @@ private slots:
         form.toolAction(Command::Open)->trigger();
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(std::get<2>(m_boxes[0]), QString("Listing refused."));
-        QVERIFY(Session.isNull());
+        QVERIFY(form.p3Link().session.isNull());
         QCOMPARE(p3sim::control().callCount("Logout"), 1);
     }
 };

@@ -33,11 +33,10 @@ protected:
     void SetUp() override
     {
         SimFixture::SetUp();
-        Session.reset();
     }
     void TearDown() override
     {
-        Session.reset();
+        session.reset();
         SimFixture::TearDown();
     }
 
@@ -47,12 +46,16 @@ protected:
                 const std::function<void()>& work = [] {})
     {
         try {
-            runWithSession(variant, credentials, prompt, work);
+            runWithSession(session, variant, credentials, prompt, work);
         } catch (const OrvaneError& e) {
             return e.message();
         }
         return QString();
     }
+
+    // The session object of the operations run, owned here as the main
+    // window owns its own.
+    P3Object session;
 
     static int calls(const char* member) { return p3sim::control().callCount(QString::fromLatin1(member)); }
 
@@ -98,14 +101,14 @@ TEST_F(SignInTest, ReportedUserMeansNoDialogAndNoLogin)
         bool worked = false;
         EXPECT_EQ(run(variant, credentials, &prompt, [&] {
                       worked = true;
-                      EXPECT_EQ(Session.object(m::ProjectAbstracts).integer(m::Count), 6);
+                      EXPECT_EQ(session.object(m::ProjectAbstracts).integer(m::Count), 6);
                   }),
                   QString());
         EXPECT_TRUE(worked);
         EXPECT_EQ(prompt.asked, 0);
         EXPECT_EQ(calls("Login"), 0);
         EXPECT_EQ(calls("Logout"), 1);
-        EXPECT_TRUE(Session.isNull());
+        EXPECT_TRUE(session.isNull());
     }
 }
 
@@ -140,7 +143,7 @@ TEST_F(SignInTest, DialogEntriesAreUpperCasedStoredAndPassed)
             ScriptedPrompt prompt(P3Credentials{c.user, c.password});
             P3Credentials credentials{"OLD", "OLDPW"};
             EXPECT_EQ(run(variant, credentials, &prompt,
-                          [] { EXPECT_EQ(Session.object(m::ProjectAbstracts).integer(m::Count), 6); }),
+                          [this] { EXPECT_EQ(session.object(m::ProjectAbstracts).integer(m::Count), 6); }),
                       QString());
             EXPECT_EQ(prompt.shown.user, QStringLiteral("OLD"));
             EXPECT_EQ(prompt.shown.password, QStringLiteral("OLDPW"));
@@ -161,13 +164,13 @@ TEST_F(SignInTest, CancelSkipsTheSignInForTheImportOnly)
         // The import goes on without a user; the server refuses the listing.
         EXPECT_EQ(run(SignInVariant::DialogCancelSkips, credentials, &cancel, [&] {
                       worked = true;
-                      Session.object(m::ProjectAbstracts);
+                      session.object(m::ProjectAbstracts);
                   }),
                   QStringLiteral("No user is signed in to P3. Log in before listing or opening projects."));
         EXPECT_TRUE(worked);
         EXPECT_EQ(calls("Login"), 0);
         EXPECT_EQ(calls("Logout"), 1);
-        EXPECT_TRUE(Session.isNull());
+        EXPECT_TRUE(session.isNull());
     }
     p3sim::control().clearCalls();
     {
@@ -197,7 +200,7 @@ TEST_F(SignInTest, FailedFirstLoginIsRetriedWithTheFlagSet)
         ScriptedPrompt prompt(P3Credentials{"sitemgr", "concrete"});
         P3Credentials credentials{"SITEMGR", "CONCRETE"};
         EXPECT_EQ(run(variant, credentials, &prompt,
-                      [] { EXPECT_EQ(Session.text(m::CurrentUser), QStringLiteral("SITEMGR")); }),
+                      [this] { EXPECT_EQ(session.text(m::CurrentUser), QStringLiteral("SITEMGR")); }),
                   QString());
         EXPECT_EQ(calls("Login"), 2);
         EXPECT_EQ(loginArgs(0), (QVariantList{"SITEMGR", "CONCRETE", false}));
@@ -221,7 +224,7 @@ TEST_F(SignInTest, BothLoginsFailingEndTheOperationAndKeepTheTypedValues)
     EXPECT_FALSE(worked);
     EXPECT_EQ(calls("Login"), 2);
     EXPECT_EQ(calls("Logout"), 1);
-    EXPECT_TRUE(Session.isNull());
+    EXPECT_TRUE(session.isNull());
     EXPECT_EQ(credentials.user, QStringLiteral("PLANNER"));
     EXPECT_EQ(credentials.password, QStringLiteral("WRONG"));
 }
@@ -234,10 +237,10 @@ TEST_F(SignInTest, LogoutOnceAndNoSessionAfterEveryEnding)
         QString error;
     };
     const Case cases[] = {
-        {"success", [] { Session.object(m::ProjectAbstracts); }, QString()},
+        {"success", [this] { session.object(m::ProjectAbstracts); }, QString()},
         {"own error", [] { throw EP3EngineError(QStringLiteral("Project loading canceled by user.")); },
          QStringLiteral("Project loading canceled by user.")},
-        {"server error", [] { Session.call(m::OpenProject, "NONE"); },
+        {"server error", [this] { session.call(m::OpenProject, "NONE"); },
          QStringLiteral("Project NONE not found in \"%1\".").arg(projects)},
     };
     for (const Case& c : cases) {
@@ -246,7 +249,7 @@ TEST_F(SignInTest, LogoutOnceAndNoSessionAfterEveryEnding)
         P3Credentials credentials{"PLANNER", "SCHEDULE"};
         EXPECT_EQ(run(SignInVariant::NoDialog, credentials, nullptr, c.work), c.error);
         EXPECT_EQ(calls("Logout"), 1);
-        EXPECT_TRUE(Session.isNull());
+        EXPECT_TRUE(session.isNull());
     }
 }
 
@@ -261,16 +264,16 @@ TEST_F(SignInTest, FailingLogoutIsReportedAndKeepsTheSession)
                               throw EP3EngineError(QStringLiteral("Loading project failed!"));
                       }),
                   QStringLiteral("Logout failed: project locked"));
-        EXPECT_FALSE(Session.isNull());
+        EXPECT_FALSE(session.isNull());
     }
     // The next operation replaces the kept session with a new one.
-    const ObjectRef kept = Session.ref();
+    const ObjectRef kept = session.ref();
     p3sim::control().logoutFailure.clear();
     P3Credentials credentials{"PLANNER", "SCHEDULE"};
     ObjectRef used;
-    EXPECT_EQ(run(SignInVariant::NoDialog, credentials, nullptr, [&] { used = Session.ref(); }), QString());
+    EXPECT_EQ(run(SignInVariant::NoDialog, credentials, nullptr, [&] { used = session.ref(); }), QString());
     EXPECT_NE(used, kept);
-    EXPECT_TRUE(Session.isNull());
+    EXPECT_TRUE(session.isNull());
 }
 
 TEST_F(SignInTest, UnreachableServerReportsTheCreationError)
@@ -279,7 +282,7 @@ TEST_F(SignInTest, UnreachableServerReportsTheCreationError)
     p3sim::control().logoutFailure = QStringLiteral("Logout failed.");
     P3Credentials credentials{"PLANNER", "SCHEDULE"};
     run(SignInVariant::NoDialog, credentials, nullptr);
-    ASSERT_FALSE(Session.isNull());
+    ASSERT_FALSE(session.isNull());
     p3sim::control().clearCalls();
 
     p3sim::control().settings.unavailable = true;
@@ -290,7 +293,7 @@ TEST_F(SignInTest, UnreachableServerReportsTheCreationError)
                   QStringLiteral("P3 cannot be reached: Invalid class string"));
         EXPECT_FALSE(worked);
         EXPECT_EQ(prompt.asked, 0);
-        EXPECT_TRUE(Session.isNull());
+        EXPECT_TRUE(session.isNull());
     }
     EXPECT_TRUE(p3sim::control().calls().empty());   // no Logout on the old session or on nothing
 }

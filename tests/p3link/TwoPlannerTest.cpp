@@ -62,7 +62,6 @@ protected:
     void SetUp() override
     {
         SimFixture::SetUp();
-        Session.reset();
         p3sim::control().settings.hasCurrentUser = true;
         p3sim::control().settings.currentUser = QStringLiteral("PLANNER");
         orvane::testing::writeProject(projects, "DUO", {}, kDuo);
@@ -72,13 +71,13 @@ protected:
     void TearDown() override
     {
         store.reset();
-        Session.reset();
+        link.session.reset();
         SimFixture::TearDown();
     }
 
     OperationContext context()
     {
-        return OperationContext{*store, credentials, nullptr, chooser, view, {group, name}, nullptr};
+        return OperationContext{*store, link, nullptr, chooser, view, nullptr};
     }
     ImportResult import()
     {
@@ -149,10 +148,9 @@ protected:
 
     std::unique_ptr<orvane::testing::TempWorkDir> workDir = std::make_unique<orvane::testing::TempWorkDir>();
     std::unique_ptr<store::ActivityStore> store;
-    P3Credentials credentials;
+    P3LinkState link;
     RecordingView view;
     ScriptedChooser chooser;
-    QString group, name;
 };
 
 void setP3Log(Lines& lines, const QString& id, int number, const QString& text)
@@ -366,7 +364,7 @@ TEST_F(TwoPlannerTest, FaultsLeaveNothingTheNextSaveGetsWrong)
             p3sim::control().failOn(QString::fromLatin1(member), call, QStringLiteral("P3 refused"));
             EXPECT_THROW(save(), OrvaneError);
             p3sim::control().clearFaults();
-            Session.reset();
+            link.session.reset();
             const bool a1Written = p3Text("A1", 2) == "mine 1";
             EXPECT_TRUE(a1Written || p3Text("A1", 2) == "b1");
             EXPECT_EQ(p3Text("A1", 1), "theirs 1");

@@ -14,6 +14,7 @@
 #include "shell/TMainForm.h"
 #include "shell/UserSetting.h"
 #include "support/RunProgram.h"
+#include "support/ScriptedQuestions.h"
 #include "support/TempDatabase.h"
 
 #include <QAction>
@@ -38,6 +39,7 @@
 #include <QtTest>
 
 using namespace orvane::shell;
+using orvane::testing::ScriptedQuestions;
 
 // Stands in for the desktop's handler of file addresses: records what Help
 // asks to open instead of starting a browser.
@@ -199,7 +201,7 @@ private slots:
             QTRY_VERIFY(form.isActiveWindow());
         }
         int asked = 0;
-        form.askExportFileName = [&] { ++asked; return QString(); };
+        ScriptedQuestions::of(form).exportName = [&] { ++asked; return QString(); };
         grid->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier);
         QCOMPARE(asked, 1);
@@ -314,7 +316,7 @@ private slots:
         TAboutForm about;
         {   // first run: no key, empty name; closing writes an empty text
             TMainForm form(&about);
-            QVERIFY(form.FP3User.isEmpty());
+            QVERIFY(form.FP3User().isEmpty());
             form.close();
             QCOMPARE(rawSettings().value("P3User").typeId(), int(QMetaType::QString));
             QCOMPARE(rawSettings().value("P3User").toString(), QString());
@@ -322,9 +324,8 @@ private slots:
         {   // a stored name is read; the password is never written
             writeP3User("PLANNER");
             TMainForm form(&about);
-            QCOMPARE(form.FP3User, QString("PLANNER"));
-            form.FP3User = "NEWUSER";
-            form.FP3Password = "SECRET";
+            QCOMPARE(form.FP3User(), QString("PLANNER"));
+            form.p3Link().credentials = {"NEWUSER", "SECRET"};
             form.close();
             QCOMPARE(readP3User(), QString("NEWUSER"));
             QFile ini(rawSettings().fileName());
@@ -334,8 +335,8 @@ private slots:
         {   // a value that is not text is ignored at start and overwritten at exit
             { auto s = rawSettings(); s.setValue("P3User", 1234); }
             TMainForm form(&about);
-            QVERIFY(form.FP3User.isEmpty());
-            form.FP3User = "PLANNER";
+            QVERIFY(form.FP3User().isEmpty());
+            form.p3Link().credentials.user = "PLANNER";
             form.close();
             QCOMPARE(rawSettings().value("P3User").typeId(), int(QMetaType::QString));
             QCOMPARE(readP3User(), QString("PLANNER"));
@@ -360,7 +361,7 @@ private slots:
                 m_boxes.append({kind, caption, text});
             });
         });
-        form.askExportFileName = [&] { return dir.file("grid.xls"); };
+        ScriptedQuestions::of(form).exportName = [&] { return dir.file("grid.xls"); };
         form.menuAction(Command::Export)->trigger();
         QCOMPARE(shapes, QList<int>{int(Qt::ArrowCursor)});
         QVERIFY(!QGuiApplication::overrideCursor());   // the busy cursor is gone after OK
@@ -416,13 +417,13 @@ private slots:
         // Both the tool button and the menu item run the command: each asks
         // for a file name.
         int asked = 0;
-        form.askExportFileName = [&] { ++asked; return QString(); };   // Cancel
+        ScriptedQuestions::of(form).exportName = [&] { ++asked; return QString(); };   // Cancel
         form.toolAction(Command::Export)->trigger();
         QCOMPARE(asked, 1);
         QVERIFY(QDir(dir.path()).entryList({"*.xls"}).isEmpty());
 
         const QString path = dir.file("grid.xls");
-        form.askExportFileName = [&] { return path; };
+        ScriptedQuestions::of(form).exportName = [&] { return path; };
         form.menuAction(Command::Export)->trigger();
         QVERIFY2(m_boxes.isEmpty(), m_boxes.isEmpty() ? "" : qPrintable(std::get<2>(m_boxes[0])));
         const auto read = orvane::testing::runProgram(
@@ -518,10 +519,10 @@ private slots:
             QCOMPARE(m_boxes.size(), 1);
             const QString refusal = std::get<2>(m_boxes[0]);
             QVERIFY(refusal.contains("expected layout"));
-            orvane::p3link::CurrentProjectGroup = "CLIN";
+            form.p3Link().project.group = "CLIN";
             int asked = 0;
-            form.askExportFileName = [&] { ++asked; return dir.file("grid.xls"); };
-            form.askWorkbookFileName = [&] { ++asked; return dir.file("grid.xls"); };
+            ScriptedQuestions::of(form).exportName = [&] { ++asked; return dir.file("grid.xls"); };
+            ScriptedQuestions::of(form).workbookName = [&] { ++asked; return dir.file("grid.xls"); };
             const std::vector<std::pair<const char*, std::function<void()>>> commands = {
                 {"Save", [&] { form.toolAction(Command::Save)->trigger(); }},
                 {"Save to Primavera", [&] { form.toolAction(Command::SaveTo)->trigger(); }},
@@ -540,7 +541,6 @@ private slots:
                 QCOMPARE(std::get<2>(m_boxes[0]), errorBoxText(refusal));
             }
             QCOMPARE(asked, 0);
-            orvane::p3link::CurrentProjectGroup.clear();
         }
         QVERIFY(!QFile::exists(dir.file("grid.xls")));
         QCOMPARE(bytes(), before);

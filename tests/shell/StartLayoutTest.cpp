@@ -36,14 +36,12 @@ void importSample(const QString& group, const QString& subproject)
     p3sim::control().settings.currentUser = QStringLiteral("PLANNER");
     store::ActivityStore store;
     store.openAtStartup([](const QString& m) { QFAIL(qPrintable(m)); });
-    p3link::P3Credentials credentials;
+    p3link::P3LinkState link;
     NoView view;
     store::DataFieldList fields;
-    QString projectGroup, projectName;
     p3link::FixedProjectChooser chooser(p3sim::control().settings.projectsFolder, group, subproject);
-    p3link::OperationContext context{store, credentials, nullptr, chooser, view, {projectGroup, projectName}, &fields};
+    p3link::OperationContext context{store, link, nullptr, chooser, view, &fields};
     QVERIFY(p3link::importProject(context).imported > 0);
-    p3link::Session.reset();
 }
 
 // The room a header of this rectangle leaves for its caption, as the style

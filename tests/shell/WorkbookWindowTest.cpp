@@ -13,6 +13,7 @@
 #include "shell/TMainForm.h"
 #include "store/ExportRecord.h"
 #include "shell/WorkbookCommands.h"
+#include "support/ScriptedQuestions.h"
 #include "support/TempDatabase.h"
 
 #include <QAction>
@@ -26,6 +27,7 @@
 using namespace orvane;
 using namespace orvane::shell;
 using orvane::testing::dumpTable;
+using orvane::testing::ScriptedQuestions;
 using orvane::testing::insertRow;
 using orvane::testing::readValue;
 
@@ -61,8 +63,8 @@ class WorkbookWindowTest : public QObject {
     {
         m_preview.clear();
         m_changed.clear();
-        form.askWorkbookFileName = [file] { return file; };
-        form.confirmWorkbookUpdate = [this, &form, confirm](const QStringList& lines,
+        ScriptedQuestions::of(form).workbookName = [file] { return file; };
+        ScriptedQuestions::of(form).confirmUpdate = [this, &form, confirm](const QStringList& lines,
                                                             const std::vector<workbook::CellChange>& changes) {
             m_preview = lines;
             // What the preview window lists: activity, log, old and new text.
@@ -105,7 +107,7 @@ private slots:
         store::ActivityTable& table = form.store().taActivities;
         table.fetchAll();
         const QString file = dir.file("grid.xls");
-        form.askExportFileName = [&] { return file; };
+        ScriptedQuestions::of(form).exportName = [&] { return file; };
         form.toolAction(Command::Export)->trigger();
         QVERIFY(QFile::exists(file));
 

@@ -34,14 +34,12 @@ int runImport(const QStringList& given)
 
     store::ActivityStore store;
     openLocalStore(store);
-    p3link::P3Credentials remembered;
+    p3link::P3LinkState link;
     p3link::FixedProjectChooser chooser(folder, group, subproject, filter);
     PrintingView view;
     view.discardChanges = discardChanges;
     store::DataFieldList dataFields;
-    QString projectGroup, projectName;
-    p3link::OperationContext context{store, remembered, &prompt, chooser, view, {projectGroup, projectName},
-                                     &dataFields};
+    p3link::OperationContext context{store, link, &prompt, chooser, view, &dataFields};
     const p3link::ImportResult result = p3link::importProject(context);
     if (result.declined) {
         printError(result.unsaved == 1

@@ -17,8 +17,10 @@ int runProjects(const QStringList& given)
     expectNoMoreArguments(args);
 
     namespace m = p3link::member;
+    p3link::P3Object p3Session;
     p3link::P3Credentials remembered;
-    p3link::runWithSession(p3link::SignInVariant::DialogCancelSkips, remembered, &prompt, [&](const p3link::P3Object& session) {
+    p3link::runWithSession(p3Session, p3link::SignInVariant::DialogCancelSkips, remembered, &prompt,
+                           [&](const p3link::P3Object& session) {
         // The picker lists nothing for a folder without a project file and
         // leaves P3 alone.
         const QString projectPath = p3link::findProjectDirectory(folder);

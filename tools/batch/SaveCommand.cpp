@@ -57,12 +57,10 @@ int runSave(const QStringList& given)
 
     store::ActivityStore store;
     openLocalStore(store);
-    p3link::P3Credentials remembered;
+    p3link::P3LinkState link;
     p3link::FixedProjectChooser chooser(folder, group, subproject);
     StatusView view;
-    QString projectGroup, projectName;
-    p3link::OperationContext context{store, remembered, &prompt, chooser, view, {projectGroup, projectName},
-                                     nullptr};
+    p3link::OperationContext context{store, link, &prompt, chooser, view, nullptr};
     const p3link::WriteBackResult result =
         p3link::writeBackLogs(context, p3link::SaveTarget::ChosenProject, options);
     if (options.dryRun)
