@@ -7,7 +7,6 @@
 #include "store/ActivityStore.h"
 #include "store/Statement.h"
 
-#include <QRegularExpression>
 
 #include <optional>
 #include <vector>
@@ -16,22 +15,22 @@ namespace orvane::logedit {
 
 QString log2LogStatement(const QString& x, const QString& y)
 {
-    return QStringLiteral("UPDATE [P3Data] SET [Log#") + y + QStringLiteral("] = [Log#") + x + QStringLiteral("]");
+    return ColumnCopy{QStringLiteral("Log#") + x, QStringLiteral("Log#") + y}.statement();
 }
 
 QString descriptionToLogStatement(const QString& n)
 {
-    return QStringLiteral("UPDATE [P3Data] SET [Log#") + n + QStringLiteral("] = [Description]");
+    return ColumnCopy{QStringLiteral("Description"), QStringLiteral("Log#") + n}.statement();
 }
 
 QString logToDescriptionStatement(const QString& n)
 {
-    return QStringLiteral("UPDATE [P3Data] SET [Description] = [Log#") + n + QStringLiteral("]");
+    return ColumnCopy{QStringLiteral("Log#") + n, QStringLiteral("Description")}.statement();
 }
 
 QString dataToLogStatement(const QString& field, const QString& n)
 {
-    return QStringLiteral("UPDATE [P3Data] SET [Log#") + n + QStringLiteral("] = [") + field + QStringLiteral("]");
+    return ColumnCopy{field, QStringLiteral("Log#") + n}.statement();
 }
 
 int logNumberFromText(const QString& text, const QLocale& locale)
@@ -46,22 +45,22 @@ int logNumberFromText(const QString& text, const QLocale& locale)
 
 QString log2LogStatement(int x, int y)
 {
-    return log2LogStatement(QString::number(x), QString::number(y));
+    return log2LogCopy(x, y).statement();
 }
 
 QString descriptionToLogStatement(int n)
 {
-    return descriptionToLogStatement(QString::number(n));
+    return descriptionToLogCopy(n).statement();
 }
 
 QString logToDescriptionStatement(int n)
 {
-    return logToDescriptionStatement(QString::number(n));
+    return logToDescriptionCopy(n).statement();
 }
 
 QString dataToLogStatement(const QString& field, int n)
 {
-    return dataToLogStatement(field, QString::number(n));
+    return dataToLogCopy(field, n).statement();
 }
 
 QString withRowFilter(const QString& statement, const store::ActivityTable& table)
@@ -102,12 +101,31 @@ int runBulkStatement(store::ActivityStore& store, const QString& statement)
     return changed;
 }
 
-QString bulkFeedback(const QString& statement, int rowsChanged)
+QString ColumnCopy::statement() const
 {
-    static const QRegularExpression assignment(QStringLiteral(R"(SET \[([^\]]+)\] = \[([^\]]+)\])"));
-    const QRegularExpressionMatch match = assignment.match(statement);
-    const QString what = match.hasMatch() ? match.captured(2) + QStringLiteral(" => ") + match.captured(1) : statement;
-    return what + (rowsChanged == 1 ? QStringLiteral(": 1 row") : QStringLiteral(": %1 rows").arg(rowsChanged));
+    return QStringLiteral("UPDATE [P3Data] SET [") + target + QStringLiteral("] = [") + source + QStringLiteral("]");
 }
+
+QString ColumnCopy::feedback(int rowsChanged) const
+{
+    return source + QStringLiteral(" => ") + target
+           + (rowsChanged == 1 ? QStringLiteral(": 1 row") : QStringLiteral(": %1 rows").arg(rowsChanged));
+}
+
+namespace {
+
+QString logField(int n)
+{
+    return QStringLiteral("Log#") + QString::number(n);
+}
+
+const QString kDescription = QStringLiteral("Description");
+
+} // namespace
+
+ColumnCopy log2LogCopy(int x, int y) { return {logField(x), logField(y)}; }
+ColumnCopy descriptionToLogCopy(int n) { return {kDescription, logField(n)}; }
+ColumnCopy logToDescriptionCopy(int n) { return {logField(n), kDescription}; }
+ColumnCopy dataToLogCopy(const QString& field, int n) { return {field, logField(n)}; }
 
 } // namespace orvane::logedit

@@ -19,6 +19,25 @@ namespace orvane::logedit {
 // OrvaneError naming the text, before anything runs.
 int logNumberFromText(const QString& text, const QLocale& locale = QLocale::c());
 
+// One bulk copy: every row (of the row filter) takes into its `target`
+// column the value of its `source` column. Names are written as given.
+struct ColumnCopy {
+    QString source;
+    QString target;
+
+    //   "UPDATE [P3Data] SET [<target>] = [<source>]"
+    QString statement() const;
+    // What it did, for the user: "Log#3 => Log#10: 16 rows".
+    QString feedback(int rowsChanged) const;
+};
+
+// The copies of the commands, with checked log numbers written with ASCII
+// digits.
+ColumnCopy log2LogCopy(int x, int y);
+ColumnCopy descriptionToLogCopy(int n);
+ColumnCopy logToDescriptionCopy(int n);
+ColumnCopy dataToLogCopy(const QString& field, int n);
+
 // The statement texts. Log numbers and field names are taken as given (the
 // text a number box shows); nothing else is added.
 //   "UPDATE [P3Data] SET [Log#<y>] = [Log#<x>]"
@@ -46,8 +65,5 @@ QString withRowFilter(const QString& statement, const store::ActivityTable& tabl
 // store's undo history. Returns the number of rows changed.
 int runBulkStatement(store::ActivityStore& store, const QString& statement);
 
-// What a bulk statement did, for the user: "Log#3 => Log#10: 16 rows" for
-// "UPDATE [P3Data] SET [Log#10] = [Log#3]" that changed 16 rows.
-QString bulkFeedback(const QString& statement, int rowsChanged);
 
 } // namespace orvane::logedit

@@ -48,10 +48,10 @@ TForm2Log::TForm2Log(QWidget* parent)
     setFixedSize(242, 134);
 }
 
-QString TForm2Log::statement() const
+ColumnCopy TForm2Log::copy() const
 {
     const int x = logNumberOf(SpinEdit1);
-    return log2LogStatement(x, logNumberOf(SpinEdit2));
+    return log2LogCopy(x, logNumberOf(SpinEdit2));
 }
 
 } // namespace orvane::logedit

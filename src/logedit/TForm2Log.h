@@ -4,6 +4,7 @@
 // no cancel key and no close box: it ends only through its buttons.
 
 #include "common/FixedDialog.h"
+#include "logedit/BulkCommands.h"
 
 class QSpinBox;
 
@@ -16,7 +17,7 @@ public:
 
     // The statement the dialog's choice stands for (without a WHERE).
     // Throws OrvaneError when a number box names no log number.
-    QString statement() const;
+    ColumnCopy copy() const;
 
 private:
     QSpinBox* SpinEdit1 = nullptr;   // from: source log number X

@@ -77,11 +77,11 @@ void TFormAD2Log::done(int result)
     QDialog::done(result);
 }
 
-QString TFormAD2Log::statement() const
+ColumnCopy TFormAD2Log::copy() const
 {
     const int index = ComboBox1->currentIndex();
     const QString field = index >= 0 && index < m_fields.size() ? m_fields.at(index).field() : QString();
-    return dataToLogStatement(field, logNumberOf(SpinEdit));
+    return dataToLogCopy(field, logNumberOf(SpinEdit));
 }
 
 } // namespace orvane::logedit

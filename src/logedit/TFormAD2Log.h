@@ -5,6 +5,7 @@
 // the dialog shows the list as it is whenever it opens.
 
 #include "common/FixedDialog.h"
+#include "logedit/BulkCommands.h"
 #include "store/DataFieldList.h"
 
 class QComboBox;
@@ -23,7 +24,7 @@ public:
     const store::DataFieldList& fieldList() const { return m_fields; }
 
     // The statement for the chosen entry and log number.
-    QString statement() const;
+    ColumnCopy copy() const;
 
     // Shows the list's current entries (also done whenever the dialog opens).
     void reloadFieldList();

@@ -72,11 +72,11 @@ TFormAct2Log::TFormAct2Log(QWidget* parent)
     setFixedSize(std::max(layout()->sizeHint().width(), 246), 156);
 }
 
-QString TFormAct2Log::statement() const
+ColumnCopy TFormAct2Log::copy() const
 {
     if (RadioButton2->isChecked())
-        return logToDescriptionStatement(logNumberOf(SpinEdit2));
-    return descriptionToLogStatement(logNumberOf(SpinEdit1));
+        return logToDescriptionCopy(logNumberOf(SpinEdit2));
+    return descriptionToLogCopy(logNumberOf(SpinEdit1));
 }
 
 } // namespace orvane::logedit

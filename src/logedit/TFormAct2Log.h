@@ -4,6 +4,7 @@
 // has no cancel key and no close box: it ends only through its buttons.
 
 #include "common/FixedDialog.h"
+#include "logedit/BulkCommands.h"
 
 class QRadioButton;
 class QSpinBox;
@@ -15,7 +16,7 @@ class TFormAct2Log : public FixedDialog {
 public:
     explicit TFormAct2Log(QWidget* parent = nullptr);
 
-    QString statement() const;
+    ColumnCopy copy() const;
 
 private:
     QRadioButton* RadioButton1 = nullptr;   // "Description to Log #"

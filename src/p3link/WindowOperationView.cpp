@@ -1,5 +1,6 @@
 #include "p3link/WindowOperationView.h"
 
+#include "common/ScopeExit.h"
 #include "grid/GridViewModel.h"
 #include "store/ActivityTable.h"
 
@@ -93,12 +94,11 @@ void WindowOperationView::reattachGrid()
     // Rows appended while the table's row filter is on are all in its
     // cursor; a re-read puts the filter over them, so the grid, the export,
     // the bulk commands and the editor's moves all see the same rows.
-    struct Reattach {
-        grid::GridViewModel* grid;
-        ~Reattach() { grid->reattachDataSource(); }
-    } reattach{m_parts.grid};
+    ScopeExit reattachAfterFailure([this] { m_parts.grid->reattachDataSource(); });
     if (m_parts.table && m_parts.table->filtered())
         m_parts.table->requery();
+    reattachAfterFailure.dismiss();
+    m_parts.grid->reattachDataSource();
 }
 
 void WindowOperationView::showProgress(int maximum)

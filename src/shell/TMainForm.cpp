@@ -1,6 +1,7 @@
 #include "shell/TMainForm.h"
 
 #include "common/Errors.h"
+#include "common/ScopeExit.h"
 #include "export/ExportCellStyle.h"
 #include "export/GridExport.h"
 #include "export/XLSExportProvider.h"
@@ -302,39 +303,39 @@ void TMainForm::createLogEditDialogs()
 // rewrites the column in every (filtered) row, and the table is re-read
 // however the statement ends. Cancel changes and re-reads nothing. The user
 // is told what the statement did and to how many rows.
-void TMainForm::runBulkDialog(QDialog* dialog, const std::function<QString()>& statement)
+void TMainForm::runBulkDialog(QDialog* dialog, const std::function<logedit::ColumnCopy()>& copyOfDialog)
 {
     m_store.ADOCon.writableHandle();   // refused before any number is asked for
     createLogEditDialogs();
     logedit::centreOn(dialog, this);
     if (dialog->exec() != QDialog::Accepted)
         return;
-    const QString text = statement();
+    const logedit::ColumnCopy copy = copyOfDialog();
     grid::BusyCursor busy;
     // The dialog is gone from the screen and the busy cursor shows before
     // the statement runs, not after it.
     QGuiApplication::sync();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const int rows = logedit::runBulkStatement(m_store, text);
-    showCommandResult(logedit::bulkFeedback(text, rows));
+    const int rows = logedit::runBulkStatement(m_store, copy.statement());
+    showCommandResult(copy.feedback(rows));
 }
 
 void TMainForm::tbtnLog2LogClick()
 {
     createLogEditDialogs();
-    runBulkDialog(m_form2Log, [this] { return m_form2Log->statement(); });
+    runBulkDialog(m_form2Log, [this] { return m_form2Log->copy(); });
 }
 
 void TMainForm::tbtnAct2LogClick()
 {
     createLogEditDialogs();
-    runBulkDialog(m_formAct2Log, [this] { return m_formAct2Log->statement(); });
+    runBulkDialog(m_formAct2Log, [this] { return m_formAct2Log->copy(); });
 }
 
 void TMainForm::mAD2LogClick()
 {
     createLogEditDialogs();
-    runBulkDialog(m_formAD2Log, [this] { return m_formAD2Log->statement(); });
+    runBulkDialog(m_formAD2Log, [this] { return m_formAD2Log->copy(); });
 }
 
 void TMainForm::showCommandResult(const QString& text)
@@ -407,10 +408,7 @@ void TMainForm::ApplyMultiLog()
     // switched off again however the post ends.
     grid::GridViewModel& model = m_grid->model();
     model.setSmartRefresh(true);
-    struct SmartRefreshOff {
-        grid::GridViewModel& model;
-        ~SmartRefreshOff() { model.setSmartRefresh(false); }
-    } smartRefreshOff{model};
+    ScopeExit smartRefreshOff([&model] { model.setSmartRefresh(false); });
     grid::BusyCursor busy;
     const QString id = table.fieldValue(store::kActivityIdColumn).toString();
     store::UndoRecording recording(m_store.undo, QStringLiteral("multi-line edit"));
@@ -749,11 +747,8 @@ void TMainForm::mUndoClick()
     if (!m_store.undo.canUndo())
         return;
     // A refused step can empty the history without a re-read.
-    struct UndoItemFollows {
-        QAction* item;
-        const store::UndoHistory& history;
-        ~UndoItemFollows() { item->setEnabled(history.canUndo()); }
-    } undoItemFollows{m_menuActions.value(Command::Undo), m_store.undo};
+    ScopeExit undoItemFollows(
+        [item = m_menuActions.value(Command::Undo), this] { item->setEnabled(m_store.undo.canUndo()); });
     showCommandResult(undoLastChange(m_store));
 }
 

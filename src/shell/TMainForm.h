@@ -39,6 +39,7 @@ class GridFilterLink;
 
 namespace orvane::logedit {
 class TForm2Log;
+struct ColumnCopy;
 class TFormAct2Log;
 class TFormAD2Log;
 class TMultyLogDlg;
@@ -159,7 +160,7 @@ private:
     // since they were read; every command starts with it.
     void followOtherProgramsImport();
     // Runs one bulk-command dialog and, on OK, its statement.
-    void runBulkDialog(QDialog* dialog, const std::function<QString()>& statement);
+    void runBulkDialog(QDialog* dialog, const std::function<logedit::ColumnCopy()>& copyOfDialog);
     // A save with `options` into the current or a chosen project; its
     // conflicts are then offered for a choice.
     void saveLogs(p3link::SaveTarget target, const p3link::WriteBackOptions& options = {});

@@ -263,20 +263,28 @@ TEST_F(BulkCommandsTest, DataFieldEntryOfTheFirstCodeCopiesActivityCode1)
     EXPECT_NE(readValue("A", "Log#6"), QVariant("cal"));
 }
 
+// Each command's copy gives the statement it runs and tells the user what
+// it copied where, and to how many rows.
 TEST(BulkFeedback, NamesTheCopyAndTheRowsItChanged)
 {
     const struct {
-        QString statement;
+        logedit::ColumnCopy copy;
+        const char* statement;
         int rows;
         const char* shown;
     } cases[] = {
-        {logedit::log2LogStatement("3", "10"), 16, "Log#3 => Log#10: 16 rows"},
-        {logedit::descriptionToLogStatement("5") + " WHERE ([Flag] = True)", 1, "Description => Log#5: 1 row"},
-        {logedit::logToDescriptionStatement("99"), 0, "Log#99 => Description: 0 rows"},
-        {logedit::dataToLogStatement("EarlyStart", "20"), 305, "EarlyStart => Log#20: 305 rows"},
+        {logedit::log2LogCopy(3, 10), "UPDATE [P3Data] SET [Log#10] = [Log#3]", 16, "Log#3 => Log#10: 16 rows"},
+        {logedit::descriptionToLogCopy(5), "UPDATE [P3Data] SET [Log#5] = [Description]", 1,
+         "Description => Log#5: 1 row"},
+        {logedit::logToDescriptionCopy(99), "UPDATE [P3Data] SET [Description] = [Log#99]", 0,
+         "Log#99 => Description: 0 rows"},
+        {logedit::dataToLogCopy("EarlyStart", 20), "UPDATE [P3Data] SET [Log#20] = [EarlyStart]", 305,
+         "EarlyStart => Log#20: 305 rows"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(logedit::bulkFeedback(c.statement, c.rows), QString::fromLatin1(c.shown)) << c.statement.toStdString();
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.copy.statement(), QString::fromLatin1(c.statement));
+        EXPECT_EQ(c.copy.feedback(c.rows), QString::fromLatin1(c.shown)) << c.statement;
+    }
 }
 
 } // namespace

@@ -239,7 +239,7 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         int asked = 0;
-        form.askExportFileName = [&] { ++asked; return QString(); };
+        ScriptedQuestions::of(form).exportName = [&] { ++asked; return QString(); };
         QTest::mouseClick(form.tbarMain()->widgetForAction(form.toolAction(Command::Export)), Qt::LeftButton);
         QCOMPARE(asked, 1);
         QMenu* actions = form.findChild<QMenu*>("menuActions");
