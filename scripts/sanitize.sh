@@ -2,9 +2,9 @@
 # Builds the Linux suite with AddressSanitizer and UndefinedBehaviorSanitizer
 # and runs it, then builds the store's tests with ThreadSanitizer and runs
 # them (the store copies its write-ahead log on a thread of its own).
-# Expects the packages of scripts/debian-packages.txt (scripts/setup.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 jobs=$(nproc)
 
