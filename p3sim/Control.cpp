@@ -81,8 +81,7 @@ QString CallRecord::toString() const
     QStringList parts;
     for (const QVariant& a : args)
         parts << formatValue(a);
-    return object + QLatin1Char('.') + member + QLatin1Char('(') + parts.join(QStringLiteral(", "))
-           + QLatin1Char(')');
+    return object + QLatin1Char('.') + member + QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 void Control::failOn(const QString& member, int nth, const QString& message)
@@ -116,7 +115,8 @@ void Control::addFaults(const QString& faultList)
                 throw std::invalid_argument("P3SIM_FAULTS: expected short-cursor:K, got " + entry.toStdString());
             activitiesCursorShortBy = by;
         } else if (kind == QLatin1String("login-false-fails")) {
-            firstFalseLoginFailure = rest.isEmpty() ? QStringLiteral("The P3 licence is in use; sign-in refused.") : rest;
+            firstFalseLoginFailure =
+                rest.isEmpty() ? QStringLiteral("The P3 licence is in use; sign-in refused.") : rest;
             m_falseLoginUsed = false;
         } else if (kind == QLatin1String("logout-fails")) {
             logoutFailure = rest.isEmpty() ? QStringLiteral("Logout failed.") : rest;

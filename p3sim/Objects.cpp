@@ -17,21 +17,15 @@
 namespace orvane::p3sim {
 
 using p3link::AutomationObject;
-using p3link::ObjectRef;
 using p3link::objectOf;
+using p3link::ObjectRef;
 using p3link::objectVariant;
 
 namespace {
 
-[[noreturn]] void raise(const QString& message)
-{
-    throw AutomationError(message);
-}
+[[noreturn]] void raise(const QString& message) { throw AutomationError(message); }
 
-[[noreturn]] void unknownName()
-{
-    raise(QStringLiteral("Unknown name."));
-}
+[[noreturn]] void unknownName() { raise(QStringLiteral("Unknown name.")); }
 
 bool is(const QString& member, QLatin1String name)
 {
@@ -62,15 +56,9 @@ int intValue(const QVariant& v)
     return n;
 }
 
-QString textArg(const QVariantList& args, int i)
-{
-    return textValue(args.at(i));
-}
+QString textArg(const QVariantList& args, int i) { return textValue(args.at(i)); }
 
-int intArg(const QVariantList& args, int i)
-{
-    return intValue(args.at(i));
-}
+int intArg(const QVariantList& args, int i) { return intValue(args.at(i)); }
 
 bool boolArg(const QVariantList& args, int i)
 {
@@ -118,10 +106,7 @@ void appendJsonString(QByteArray& out, const QString& text)
     out.append('"');
 }
 
-QVariant nothing()
-{
-    return objectVariant(nullptr);
-}
+QVariant nothing() { return objectVariant(nullptr); }
 
 // Base of every server object: logs the call, fires injected faults, then
 // dispatches by member name (case-insensitive, as late binding is).
@@ -220,7 +205,8 @@ private:
 class TextRecord : public SimObject {
 public:
     TextRecord(QString kind, std::vector<std::pair<QLatin1String, QVariant>> fields)
-        : m_kind(std::move(kind)), m_fields(std::move(fields)) {}
+        : m_kind(std::move(kind)), m_fields(std::move(fields))
+    {}
     QString typeName() const override { return m_kind; }
 
 protected:
@@ -244,9 +230,9 @@ private:
 
 struct ProjectState {
     GroupHeader header;
-    QString subproject;   // empty: the whole group
+    QString subproject; // empty: the whole group
     std::vector<std::shared_ptr<DataFile>> files;
-    std::vector<int> offsets;   // first activity index of each file
+    std::vector<int> offsets; // first activity index of each file
     int total = 0;
     // Activities selected by the applied filter; null: all of them.
     std::shared_ptr<const std::vector<int>> selection;
@@ -282,7 +268,7 @@ public:
 
     // A project file may hold any number, also one that is not whole; it is
     // delivered and stored back as it is.
-    double sequence = 0;   // 0: not set yet
+    double sequence = 0; // 0: not set yet
     bool wholeSequence() const { return std::floor(sequence) == sequence && std::abs(sequence) < 1e9; }
     QByteArray sequenceText() const
     {
@@ -336,8 +322,8 @@ protected:
             expectArgs(args, 0, 0);
             // The cursor walks the logs as they are now, so removing the log
             // it yielded last does not disturb the walk.
-            return objectVariant(std::make_shared<ListCursor>(
-                std::vector<ObjectRef>(m_logs->items.begin(), m_logs->items.end())));
+            return objectVariant(
+                std::make_shared<ListCursor>(std::vector<ObjectRef>(m_logs->items.begin(), m_logs->items.end())));
         }
         if (is(member, QLatin1String("NewItem"))) {
             expectArgs(args, 0, 0);
@@ -375,14 +361,15 @@ private:
 class ActivityObject : public SimObject {
 public:
     ActivityObject(std::shared_ptr<ProjectState> project, int index, QJsonObject data)
-        : project(std::move(project)), index(index), data(std::move(data)) {}
+        : project(std::move(project)), index(index), data(std::move(data))
+    {}
     QString typeName() const override { return QStringLiteral("Activity"); }
 
     std::shared_ptr<ProjectState> project;
     int index;
     QJsonObject data;
     std::optional<QString> newDescription;
-    std::shared_ptr<LogList> logs;   // loaded on first use
+    std::shared_ptr<LogList> logs; // loaded on first use
 
     // The activity as it is to be stored: one JSON line. The logs are
     // written directly rather than through a JSON document; an Update of
@@ -396,7 +383,7 @@ public:
             return QJsonDocument(stored).toJson(QJsonDocument::Compact);
         stored.remove(QLatin1String("logs"));
         QByteArray line = QJsonDocument(stored).toJson(QJsonDocument::Compact);
-        line.chop(1);   // the closing brace
+        line.chop(1); // the closing brace
         line.reserve(line.size() + 64 * qsizetype(logs->items.size()) + 16);
         if (line.size() > 1)
             line.append(',');
@@ -429,11 +416,11 @@ protected:
             const QJsonObject values = data.value(QLatin1String("codes")).toObject();
             std::vector<ObjectRef> items;
             for (const CodeDef& code : project->header.codes) {
-                items.push_back(std::make_shared<TextRecord>(
-                    QStringLiteral("ActivityCodeValue"),
-                    std::vector<std::pair<QLatin1String, QVariant>>{
-                        {QLatin1String("Name"), code.name},
-                        {QLatin1String("Value"), values.value(code.name).toString()}}));
+                items.push_back(
+                    std::make_shared<TextRecord>(QStringLiteral("ActivityCodeValue"),
+                                                 std::vector<std::pair<QLatin1String, QVariant>>{
+                                                     {QLatin1String("Name"), code.name},
+                                                     {QLatin1String("Value"), values.value(code.name).toString()}}));
             }
             return objectVariant(std::make_shared<ListCollection>(std::move(items)));
         }
@@ -463,7 +450,8 @@ protected:
 class ActivitiesCursor : public IndexCursor {
 public:
     ActivitiesCursor(std::shared_ptr<ProjectState> project, int limit)
-        : m_project(std::move(project)), m_selection(m_project->selection), m_limit(std::max(limit, 0)) {}
+        : m_project(std::move(project)), m_selection(m_project->selection), m_limit(std::max(limit, 0))
+    {}
 
 protected:
     size_t elementCount() const override { return size_t(m_limit); }
@@ -539,8 +527,8 @@ protected:
             for (const CodeDef& code : state->header.codes)
                 items.push_back(std::make_shared<TextRecord>(
                     QStringLiteral("ActivityCode"),
-                    std::vector<std::pair<QLatin1String, QVariant>>{
-                        {QLatin1String("Name"), code.name}, {QLatin1String("Title"), code.title}}));
+                    std::vector<std::pair<QLatin1String, QVariant>>{{QLatin1String("Name"), code.name},
+                                                                    {QLatin1String("Title"), code.title}}));
             return objectVariant(std::make_shared<ListCollection>(std::move(items)));
         }
         if (is(member, QLatin1String("Filters"))) {
@@ -549,8 +537,8 @@ protected:
             for (const FilterDef& filter : state->header.filters)
                 items.push_back(std::make_shared<TextRecord>(
                     QStringLiteral("Filter"),
-                    std::vector<std::pair<QLatin1String, QVariant>>{
-                        {QLatin1String("ID"), filter.id}, {QLatin1String("Title"), filter.title}}));
+                    std::vector<std::pair<QLatin1String, QVariant>>{{QLatin1String("ID"), filter.id},
+                                                                    {QLatin1String("Title"), filter.title}}));
             return objectVariant(std::make_shared<ListCollection>(std::move(items)));
         }
         if (is(member, QLatin1String("ApplyFilter"))) {
@@ -703,10 +691,9 @@ private:
         auto abstract = [](const QString& group, const QString& name, const QString& title) {
             return std::make_shared<TextRecord>(
                 QStringLiteral("ProjectAbstract"),
-                std::vector<std::pair<QLatin1String, QVariant>>{
-                    {QLatin1String("ProjectGroupName"), group},
-                    {QLatin1String("ProjectName"), name},
-                    {QLatin1String("Title"), title}});
+                std::vector<std::pair<QLatin1String, QVariant>>{{QLatin1String("ProjectGroupName"), group},
+                                                                {QLatin1String("ProjectName"), name},
+                                                                {QLatin1String("Title"), title}});
         };
         for (const QString& file : projectHeaderFiles(m_path)) {
             const GroupHeader header = readGroupHeader(file);
@@ -737,10 +724,10 @@ private:
         state->header = *header;
         QStringList files;
         if (!subproject.isEmpty() && subproject.compare(header->group, Qt::CaseInsensitive) != 0) {
-            const auto it = std::find_if(header->subprojects.begin(), header->subprojects.end(),
-                                         [&](const SubprojectDef& s) {
-                                             return s.name.compare(subproject, Qt::CaseInsensitive) == 0;
-                                         });
+            const auto it =
+                std::find_if(header->subprojects.begin(), header->subprojects.end(), [&](const SubprojectDef& s) {
+                    return s.name.compare(subproject, Qt::CaseInsensitive) == 0;
+                });
             if (it == header->subprojects.end())
                 raise(QStringLiteral("Subproject %1 not found in project group %2.").arg(subproject, header->group));
             state->subproject = it->name;
@@ -783,9 +770,6 @@ ObjectRef createSession()
     return std::make_shared<SessionObject>();
 }
 
-void flushAll()
-{
-    DataFile::compactAll();
-}
+void flushAll() { DataFile::compactAll(); }
 
 } // namespace orvane::p3sim

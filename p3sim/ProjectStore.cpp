@@ -19,10 +19,7 @@ namespace orvane::p3sim {
 
 namespace {
 
-[[noreturn]] void fail(const QString& message)
-{
-    throw AutomationError(message);
-}
+[[noreturn]] void fail(const QString& message) { throw AutomationError(message); }
 
 } // namespace
 
@@ -32,19 +29,34 @@ const std::array<ActivityField, kActivityFieldCount>& activityFields()
 {
     using T = FieldType;
     static const std::array<ActivityField, kActivityFieldCount> fields = {{
-        {"ActivityID", T::Text}, {"Description", T::Text},
-        {"OriginalDuration", T::Number}, {"RemainingDuration", T::Number},
-        {"TotalFloat", T::Number}, {"FreeFloat", T::Number},
-        {"PercentComplete", T::Number}, {"EarlyStart", T::Date},
-        {"LateStart", T::Date}, {"EarlyFinish", T::Date}, {"LateFinish", T::Date},
-        {"ActualStart", T::Date}, {"ActualFinish", T::Date},
-        {"ActualDuration", T::Number}, {"SuspendDate", T::Date},
-        {"ResumeDate", T::Date}, {"ActivityType", T::Text},
-        {"EarlyConstraintType", T::Text}, {"EarlyConstraintDate", T::Date},
-        {"LateConstraintType", T::Text}, {"LateConstraintDate", T::Date},
-        {"MandatoryConstraintType", T::Text}, {"MandatoryConstraintDate", T::Date},
-        {"ExpectedFinishDate", T::Date}, {"WBSCodeWithSeparators", T::Text},
-        {"FloatConstraintType", T::Text}, {"WBSCode", T::Text}, {"CalendarID", T::Text},
+        {"ActivityID", T::Text},
+        {"Description", T::Text},
+        {"OriginalDuration", T::Number},
+        {"RemainingDuration", T::Number},
+        {"TotalFloat", T::Number},
+        {"FreeFloat", T::Number},
+        {"PercentComplete", T::Number},
+        {"EarlyStart", T::Date},
+        {"LateStart", T::Date},
+        {"EarlyFinish", T::Date},
+        {"LateFinish", T::Date},
+        {"ActualStart", T::Date},
+        {"ActualFinish", T::Date},
+        {"ActualDuration", T::Number},
+        {"SuspendDate", T::Date},
+        {"ResumeDate", T::Date},
+        {"ActivityType", T::Text},
+        {"EarlyConstraintType", T::Text},
+        {"EarlyConstraintDate", T::Date},
+        {"LateConstraintType", T::Text},
+        {"LateConstraintDate", T::Date},
+        {"MandatoryConstraintType", T::Text},
+        {"MandatoryConstraintDate", T::Date},
+        {"ExpectedFinishDate", T::Date},
+        {"WBSCodeWithSeparators", T::Text},
+        {"FloatConstraintType", T::Text},
+        {"WBSCode", T::Text},
+        {"CalendarID", T::Text},
     }};
     return fields;
 }
@@ -105,8 +117,7 @@ QStringList projectHeaderFiles(const QString& folder)
     // Matched here rather than with a name filter so that the match is
     // case-insensitive, as on the Windows file system.
     QStringList files;
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& info : entries) {
         if (info.fileName().endsWith(QLatin1String("dir.p3"), Qt::CaseInsensitive))
             files << info.absoluteFilePath();
@@ -119,7 +130,7 @@ namespace {
 QString groupNameOf(const QString& headerFile)
 {
     const QString name = QFileInfo(headerFile).fileName();
-    return name.left(name.size() - 6);   // strip "dir.p3"
+    return name.left(name.size() - 6); // strip "dir.p3"
 }
 
 QJsonObject readJsonObject(const QString& path, const QString& what)
@@ -131,7 +142,8 @@ QJsonObject readJsonObject(const QString& path, const QString& what)
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError)
         fail(QStringLiteral("%1 \"%2\" is damaged: %3 at offset %4")
-                 .arg(what, path, error.errorString()).arg(error.offset));
+                 .arg(what, path, error.errorString())
+                 .arg(error.offset));
     if (!doc.isObject())
         fail(QStringLiteral("%1 \"%2\" is damaged: not a JSON object").arg(what, path));
     return doc.object();
@@ -159,8 +171,7 @@ GroupHeader readGroupHeader(const QString& headerFile)
         const QJsonObject o = v.toObject();
         if (o.value(QLatin1String("name")).toString().isEmpty())
             bad(QStringLiteral("an activity code has no name"));
-        header.codes.push_back({o.value(QLatin1String("name")).toString(),
-                                o.value(QLatin1String("title")).toString()});
+        header.codes.push_back({o.value(QLatin1String("name")).toString(), o.value(QLatin1String("title")).toString()});
     }
     for (const QJsonValue& v : root.value(QLatin1String("filters")).toArray()) {
         const QJsonObject o = v.toObject();
@@ -172,10 +183,9 @@ GroupHeader readGroupHeader(const QString& headerFile)
         for (const QJsonValue& c : o.value(QLatin1String("criteria")).toArray()) {
             const QJsonObject co = c.toObject();
             FilterCriterion crit{co.value(QLatin1String("field")).toString(),
-                                 co.value(QLatin1String("op")).toString().toLower(),
-                                 co.value(QLatin1String("value"))};
-            static const QStringList ops = {"eq", "ne", "lt", "le", "gt", "ge", "contains",
-                                            "startswith", "empty", "notempty"};
+                                 co.value(QLatin1String("op")).toString().toLower(), co.value(QLatin1String("value"))};
+            static const QStringList ops = {"eq", "ne",       "lt",         "le",    "gt",
+                                            "ge", "contains", "startswith", "empty", "notempty"};
             if (crit.field.isEmpty() || !ops.contains(crit.op))
                 bad(QStringLiteral("filter %1 has a bad criterion").arg(f.id));
             f.criteria.push_back(crit);
@@ -185,8 +195,7 @@ GroupHeader readGroupHeader(const QString& headerFile)
     const QJsonArray subs = root.value(QLatin1String("subprojects")).toArray();
     for (const QJsonValue& v : subs) {
         const QJsonObject o = v.toObject();
-        SubprojectDef s{o.value(QLatin1String("name")).toString(),
-                        o.value(QLatin1String("title")).toString(),
+        SubprojectDef s{o.value(QLatin1String("name")).toString(), o.value(QLatin1String("title")).toString(),
                         o.value(QLatin1String("activities")).toString()};
         if (s.name.isEmpty() || s.activitiesFile.isEmpty())
             bad(QStringLiteral("a subproject has no name or no activities file"));
@@ -256,12 +265,18 @@ bool filterMatches(const FilterDef& filter, const QJsonObject& activity)
             const std::optional<int> cmp = compareValues(actual, c.value);
             if (!cmp)
                 ok = c.op == QLatin1String("ne");
-            else if (c.op == QLatin1String("eq")) ok = *cmp == 0;
-            else if (c.op == QLatin1String("ne")) ok = *cmp != 0;
-            else if (c.op == QLatin1String("lt")) ok = *cmp < 0;
-            else if (c.op == QLatin1String("le")) ok = *cmp <= 0;
-            else if (c.op == QLatin1String("gt")) ok = *cmp > 0;
-            else if (c.op == QLatin1String("ge")) ok = *cmp >= 0;
+            else if (c.op == QLatin1String("eq"))
+                ok = *cmp == 0;
+            else if (c.op == QLatin1String("ne"))
+                ok = *cmp != 0;
+            else if (c.op == QLatin1String("lt"))
+                ok = *cmp < 0;
+            else if (c.op == QLatin1String("le"))
+                ok = *cmp <= 0;
+            else if (c.op == QLatin1String("gt"))
+                ok = *cmp > 0;
+            else if (c.op == QLatin1String("ge"))
+                ok = *cmp >= 0;
         }
         if (!ok)
             return false;
@@ -289,10 +304,7 @@ quint32 crc32(QByteArrayView data)
     return crc ^ 0xFFFFFFFFu;
 }
 
-QString journalPath(const QString& dataFile)
-{
-    return dataFile + QStringLiteral(".journal");
-}
+QString journalPath(const QString& dataFile) { return dataFile + QStringLiteral(".journal"); }
 
 namespace {
 
@@ -423,7 +435,8 @@ QJsonObject DataFile::activity(int index) const
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         fail(QStringLiteral("Project data \"%1\" is damaged at activity %2: %3")
-                 .arg(m_path).arg(index + 1)
+                 .arg(m_path)
+                 .arg(index + 1)
                  .arg(error.error != QJsonParseError::NoError ? error.errorString()
                                                               : QStringLiteral("not a JSON object")));
     return doc.object();
@@ -435,8 +448,8 @@ void DataFile::commit(int index, QByteArray json, bool sync)
     QByteArray entry;
     entry.reserve(json.size() + 32);
     entry.append("00000000 ").append(QByteArray::number(index)).append(' ').append(json).append('\n');
-    const QByteArray crc = QByteArray::number(crc32(QByteArrayView(entry).sliced(9, entry.size() - 10)), 16)
-                               .rightJustified(8, '0');
+    const QByteArray crc =
+        QByteArray::number(crc32(QByteArrayView(entry).sliced(9, entry.size() - 10)), 16).rightJustified(8, '0');
     std::copy(crc.begin(), crc.end(), entry.begin());
     if (!m_journal) {
         m_journal = std::make_unique<QFile>(journalPath(m_path));
@@ -450,7 +463,8 @@ void DataFile::commit(int index, QByteArray json, bool sync)
     // it when the process dies; a torn entry after a power loss fails its
     // checksum and is dropped.
     if (m_journal->write(entry) != entry.size())
-        fail(QStringLiteral("Cannot write project journal \"%1\": %2").arg(journalPath(m_path), m_journal->errorString()));
+        fail(QStringLiteral("Cannot write project journal \"%1\": %2")
+                 .arg(journalPath(m_path), m_journal->errorString()));
     if (sync)
         syncFile(*m_journal);
     m_lines[size_t(index)] = std::move(json);
@@ -498,8 +512,7 @@ std::optional<std::vector<UserEntry>> usersListFor(const QString& folder, const 
     std::vector<UserEntry> users;
     for (const QJsonValue& v : root.value(QLatin1String("users")).toArray()) {
         const QJsonObject o = v.toObject();
-        users.push_back({o.value(QLatin1String("name")).toString(),
-                         o.value(QLatin1String("password")).toString(),
+        users.push_back({o.value(QLatin1String("name")).toString(), o.value(QLatin1String("password")).toString(),
                          o.value(QLatin1String("signedInElsewhere")).toBool()});
     }
     return users;

@@ -40,15 +40,15 @@ QVariant typedValue(const QJsonValue& value, FieldType type);
 // ---------------------------------------------------------------- groups
 
 struct FilterCriterion {
-    QString field;   // an activity member or an activity code name
-    QString op;      // eq ne lt le gt ge contains startswith empty notempty
+    QString field; // an activity member or an activity code name
+    QString op;    // eq ne lt le gt ge contains startswith empty notempty
     QJsonValue value;
 };
 
 struct FilterDef {
     QString id;
     QString title;
-    std::vector<FilterCriterion> criteria;   // all must hold
+    std::vector<FilterCriterion> criteria; // all must hold
 };
 
 struct CodeDef {
@@ -59,16 +59,16 @@ struct CodeDef {
 struct SubprojectDef {
     QString name;
     QString title;
-    QString activitiesFile;   // absolute path
+    QString activitiesFile; // absolute path
 };
 
 struct GroupHeader {
-    QString group;            // from the file name: "<group>dir.p3"
-    QString headerFile;       // absolute path of the "*dir.p3" file
+    QString group;      // from the file name: "<group>dir.p3"
+    QString headerFile; // absolute path of the "*dir.p3" file
     QString title;
     std::vector<CodeDef> codes;
     std::vector<FilterDef> filters;
-    QString activitiesFile;   // absolute path; groups without subprojects
+    QString activitiesFile; // absolute path; groups without subprojects
     std::vector<SubprojectDef> subprojects;
 };
 
@@ -94,7 +94,7 @@ public:
     // Compacts every open data file (see compact()).
     static void compactAll();
 
-    ~DataFile();   // compacts, ignoring errors (the journal stays valid)
+    ~DataFile(); // compacts, ignoring errors (the journal stays valid)
 
     const QString& path() const { return m_path; }
     int size() const { return int(m_lines.size()); }

@@ -46,9 +46,9 @@ struct Settings {
 };
 
 struct CallRecord {
-    QString object;     // kind of the object called: "Session", "Activity", ...
+    QString object; // kind of the object called: "Session", "Activity", ...
     QString member;
-    QVariantList args;  // for an assignment: the value assigned
+    QVariantList args; // for an assignment: the value assigned
     bool isPut = false;
 
     // "Session.Login(\"PLANNER\", \"SCHEDULE\", false)", "Log.Text = \"x\"".
@@ -90,10 +90,7 @@ public:
     void reset();
 
     // True when calls must go through noteCall (call log or faults on).
-    bool watchingCalls() const
-    {
-        return recordCalls || !settings.callLogFile.isEmpty() || !m_rules.empty();
-    }
+    bool watchingCalls() const { return recordCalls || !settings.callLogFile.isEmpty() || !m_rules.empty(); }
     // Used by the server objects on every call while watchingCalls().
     // Throws AutomationError when a fault fires.
     void noteCall(const QString& object, const QString& member, const QVariantList& args, bool isPut);

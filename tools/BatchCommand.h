@@ -11,7 +11,7 @@ namespace orvane::batch {
 
 // Exit statuses shared by every subcommand.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitError = 1;   // the message the window would show
+inline constexpr int kExitError = 1; // the message the window would show
 inline constexpr int kExitUsage = 2;
 
 struct BatchCommand {

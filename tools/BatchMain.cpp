@@ -31,8 +31,7 @@ void printUsage()
 
 } // namespace
 
-BatchCommand::BatchCommand(const char* name, const char* usage, Runner run)
-    : name(name), usage(usage), run(run)
+BatchCommand::BatchCommand(const char* name, const char* usage, Runner run) : name(name), usage(usage), run(run)
 {
     commands().push_back(this);
 }
@@ -63,10 +62,7 @@ QString takeOption(QStringList& args, const QString& name, bool* present)
     return value;
 }
 
-bool takeFlag(QStringList& args, const QString& name)
-{
-    return args.removeAll(name) > 0;
-}
+bool takeFlag(QStringList& args, const QString& name) { return args.removeAll(name) > 0; }
 
 } // namespace orvane::batch
 

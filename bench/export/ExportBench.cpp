@@ -126,7 +126,7 @@ private:
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
             unsigned tabs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, tab)));
             if (_mm_movemask_epi8(v))
-                m_highFields.push_back(i);   // a block with bytes beyond ASCII
+                m_highFields.push_back(i); // a block with bytes beyond ASCII
             while (tabs) {
                 m_tabs.push_back(i + std::uint32_t(__builtin_ctz(tabs)));
                 tabs &= tabs - 1;
@@ -140,7 +140,7 @@ private:
                 m_tabs.push_back(i);
             tailHigh |= p[i] >= 0x80;
         }
-        m_tabs.push_back(len);   // the end of the last field
+        m_tabs.push_back(len); // the end of the last field
 
         // Field spans; fields in a block with high bytes are checked and
         // decoded from UTF-8 into the tail of the buffer.
@@ -159,7 +159,8 @@ private:
                 for (std::uint32_t k = from; k < to && !any; ++k)
                     any = p[k] >= 0x80;
                 if (any) {
-                    const QString wide = QString::fromUtf8(reinterpret_cast<const char*>(p + from), qsizetype(to - from));
+                    const QString wide =
+                        QString::fromUtf8(reinterpret_cast<const char*>(p + from), qsizetype(to - from));
                     if (m_chars.size() < tail + std::size_t(wide.size())) {
                         m_chars.resize(tail + std::size_t(wide.size()) + 16);
                         out = m_chars.data();
@@ -186,9 +187,9 @@ private:
     int m_fieldCount = 0;
     mutable int m_row = -1;
     mutable std::vector<char16_t> m_chars;
-    mutable std::vector<std::uint32_t> m_spans;       // begin, end per field
+    mutable std::vector<std::uint32_t> m_spans; // begin, end per field
     mutable std::vector<std::uint32_t> m_tabs;
-    mutable std::vector<std::uint32_t> m_highFields;  // 16-byte blocks with bytes beyond ASCII
+    mutable std::vector<std::uint32_t> m_highFields; // 16-byte blocks with bytes beyond ASCII
 };
 
 } // namespace
@@ -253,18 +254,14 @@ void loadDatabase(const QByteArray& tsv, const grid::GridViewModel& layout)
                 continue;
             }
             switch (store::fieldKind(shown[i])) {
-            case store::FieldKind::Number:
-                sqlite3_bind_double(insert, at, text.toDouble());
-                break;
+            case store::FieldKind::Number: sqlite3_bind_double(insert, at, text.toDouble()); break;
             case store::FieldKind::Date: {
                 const QDate d = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
                 const QByteArray iso = d.toString(QStringLiteral("yyyy-MM-ddT00:00:00")).toUtf8();
                 sqlite3_bind_text(insert, at, iso.constData(), int(iso.size()), SQLITE_TRANSIENT);
                 break;
             }
-            case store::FieldKind::Boolean:
-                sqlite3_bind_int(insert, at, text == QLatin1String("True") ? 1 : 0);
-                break;
+            case store::FieldKind::Boolean: sqlite3_bind_int(insert, at, text == QLatin1String("True") ? 1 : 0); break;
             case store::FieldKind::Text: {
                 const QByteArray utf8 = text.toUtf8();
                 sqlite3_bind_text(insert, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);

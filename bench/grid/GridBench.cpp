@@ -39,21 +39,27 @@ void fill(store::ActivityStore& s, int rows)
     QStringList logs, logValues;
     for (int n = 1; n <= 12; ++n) {
         logs << QStringLiteral("[Log#%1]").arg(n);
-        logValues << QStringLiteral("CASE WHEN i % 12 >= %1 THEN 'Log line %1 of activity ' || i || ': checked, poured and cured' END").arg(n);
+        logValues
+            << QStringLiteral(
+                   "CASE WHEN i % 12 >= %1 THEN 'Log line %1 of activity ' || i || ': checked, poured and cured' END")
+                   .arg(n);
     }
-    const QString sql = QStringLiteral(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-        "INSERT INTO P3Data (ActivityID, Description, OriginalDuration, RemainingDuration, TotalFloat, "
-        "PercentComplete, EarlyStart, EarlyFinish, LateStart, LateFinish, CalendarID, WBSCode, "
-        "ActivityCode1, ActivityCode2, %2, Flag) "
-        "SELECT printf('A%06d', i), 'Activity number ' || i || ' of the works', (i * 37) % 90, (i * 13) % 60, "
-        "(i * 7) % 40 - 10, (i * 11) % 101, "
-        "strftime('%Y-%m-%dT%H:%M:%S', '2026-01-01', '+' || ((i * 7919) % 900) || ' days'), "
-        "strftime('%Y-%m-%dT%H:%M:%S', '2026-01-01', '+' || ((i * 7919) % 900 + 30) || ' days'), "
-        "strftime('%Y-%m-%dT%H:%M:%S', '2026-02-01', '+' || ((i * 104729) % 900) || ' days'), "
-        "strftime('%Y-%m-%dT%H:%M:%S', '2026-03-01', '+' || ((i * 104729) % 900) || ' days'), "
-        "'' || (i % 4 + 1), 'WBS.' || (i % 50), 'AR' || (i % 9), 'PH' || (i % 5), %3, i % 3 = 0 FROM n")
-        .arg(rows).arg(logs.join(QLatin1Char(','))).arg(logValues.join(QLatin1Char(',')));
+    const QString sql =
+        QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            "INSERT INTO P3Data (ActivityID, Description, OriginalDuration, RemainingDuration, TotalFloat, "
+            "PercentComplete, EarlyStart, EarlyFinish, LateStart, LateFinish, CalendarID, WBSCode, "
+            "ActivityCode1, ActivityCode2, %2, Flag) "
+            "SELECT printf('A%06d', i), 'Activity number ' || i || ' of the works', (i * 37) % 90, (i * 13) % 60, "
+            "(i * 7) % 40 - 10, (i * 11) % 101, "
+            "strftime('%Y-%m-%dT%H:%M:%S', '2026-01-01', '+' || ((i * 7919) % 900) || ' days'), "
+            "strftime('%Y-%m-%dT%H:%M:%S', '2026-01-01', '+' || ((i * 7919) % 900 + 30) || ' days'), "
+            "strftime('%Y-%m-%dT%H:%M:%S', '2026-02-01', '+' || ((i * 104729) % 900) || ' days'), "
+            "strftime('%Y-%m-%dT%H:%M:%S', '2026-03-01', '+' || ((i * 104729) % 900) || ' days'), "
+            "'' || (i % 4 + 1), 'WBS.' || (i % 50), 'AR' || (i % 9), 'PH' || (i % 5), %3, i % 3 = 0 FROM n")
+            .arg(rows)
+            .arg(logs.join(QLatin1Char(',')))
+            .arg(logValues.join(QLatin1Char(',')));
     s.ADOCon.executeRaw(sql);
 }
 
@@ -63,10 +69,7 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-double ms(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
+double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
 } // namespace
 
@@ -140,9 +143,8 @@ int main(int argc, char** argv)
         view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() + (i % 2 ? -37 : 41));
     }
     const int shownRows = view.viewport()->height() / (view.rowHeight() + 1);
-    std::printf("full screen in the middle:   %8.2f ms median, %.2f ms worst (%dx%d px, ~%d rows)\n",
-                median(paints), *std::max_element(paints.begin(), paints.end()), screen.width(), screen.height(),
-                shownRows);
+    std::printf("full screen in the middle:   %8.2f ms median, %.2f ms worst (%dx%d px, ~%d rows)\n", median(paints),
+                *std::max_element(paints.begin(), paints.end()), screen.width(), screen.height(), shownRows);
 
     // The marks of changed texts: the base taken from the table as an
     // import takes it, then a third of the rows changed in two logs (one of

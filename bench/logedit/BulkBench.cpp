@@ -39,24 +39,24 @@ void fillTable(store::Database& db, int rows)
         logNames << QStringLiteral("[Log#%1]").arg(n * 3);
         logValues << QStringLiteral("'log line %1 of activity ' || x").arg(n * 3);
     }
-    db.executeRaw(QStringLiteral(
-        "BEGIN;"
-        "WITH RECURSIVE cnt(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM cnt WHERE x < %1) "
-        "INSERT INTO P3Data (ActivityID, Description, OriginalDuration, PercentComplete, EarlyStart, "
-        "EarlyFinish, CalendarID, ActivityCode1, %2, Flag) "
-        "SELECT printf('A%06d', x), 'Activity ' || x, x % 40, (x % 1000) / 10.0, "
-        "strftime('%Y-%m-%dT%H:%M:%S', '2026-01-05 08:00:00', '+' || (x % 700) || ' days'), "
-        "strftime('%Y-%m-%dT00:00:00', '2026-01-15', '+' || (x % 700) || ' days'), '1', 'C' || (x % 9), "
-        "%3, x % 2 FROM cnt;"
-        "COMMIT;")
-                      .arg(rows)
-                      .arg(logNames.join(QLatin1Char(',')), logValues.join(QLatin1Char(','))));
+    db.executeRaw(
+        QStringLiteral("BEGIN;"
+                       "WITH RECURSIVE cnt(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM cnt WHERE x < %1) "
+                       "INSERT INTO P3Data (ActivityID, Description, OriginalDuration, PercentComplete, EarlyStart, "
+                       "EarlyFinish, CalendarID, ActivityCode1, %2, Flag) "
+                       "SELECT printf('A%06d', x), 'Activity ' || x, x % 40, (x % 1000) / 10.0, "
+                       "strftime('%Y-%m-%dT%H:%M:%S', '2026-01-05 08:00:00', '+' || (x % 700) || ' days'), "
+                       "strftime('%Y-%m-%dT00:00:00', '2026-01-15', '+' || (x % 700) || ' days'), '1', 'C' || (x % 9), "
+                       "%3, x % 2 FROM cnt;"
+                       "COMMIT;")
+            .arg(rows)
+            .arg(logNames.join(QLatin1Char(',')), logValues.join(QLatin1Char(','))));
 }
 
 struct Command {
     const char* name;
     QString statement;
-    const char* target;   // emptied before each run, so that every run changes every row
+    const char* target; // emptied before each run, so that every run changes every row
 };
 
 } // namespace
@@ -99,30 +99,30 @@ int main(int argc, char** argv)
         st.taActivities.setFiltered(filtered);
         // Each command without and with recording for undo, as the window runs it.
         for (const Command& c : commands)
-        for (const bool recording : {false, true}) {
-            st.undo.setEnabled(recording);
-            std::vector<double> walls, cpus;
-            int changed = 0;
-            for (int r = 0; r < repeats; ++r) {
-                st.ADOCon.executeRaw(QStringLiteral("UPDATE P3Data SET [%1] = NULL").arg(QLatin1String(c.target)));
-                QElapsedTimer timer;
-                timer.start();
-                const double cpu0 = cpuSeconds();
-                changed = logedit::runBulkStatement(st, c.statement);
-                // The re-read has shown its first rows once runBulkStatement returns.
-                walls.push_back(timer.nsecsElapsed() / 1e6);
-                cpus.push_back((cpuSeconds() - cpu0) * 1000.0);
+            for (const bool recording : {false, true}) {
+                st.undo.setEnabled(recording);
+                std::vector<double> walls, cpus;
+                int changed = 0;
+                for (int r = 0; r < repeats; ++r) {
+                    st.ADOCon.executeRaw(QStringLiteral("UPDATE P3Data SET [%1] = NULL").arg(QLatin1String(c.target)));
+                    QElapsedTimer timer;
+                    timer.start();
+                    const double cpu0 = cpuSeconds();
+                    changed = logedit::runBulkStatement(st, c.statement);
+                    // The re-read has shown its first rows once runBulkStatement returns.
+                    walls.push_back(timer.nsecsElapsed() / 1e6);
+                    cpus.push_back((cpuSeconds() - cpu0) * 1000.0);
+                }
+                std::sort(walls.begin(), walls.end());
+                std::sort(cpus.begin(), cpus.end());
+                const double wall = walls[walls.size() / 2], cpu = cpus[cpus.size() / 2];
+                allUnder = allUnder && wall < 1000.0;
+                std::printf("%-34s %-8s %-6s %9d %9.1f %9.1f %9.1f %9.1f %8d\n", c.name, filtered ? "on" : "off",
+                            recording ? "on" : "off", changed, wall, walls.front(), walls.back(), cpu,
+                            st.taActivities.rowCount());
+                // Let the asynchronous fetch finish between commands, as the idle window would.
+                st.taActivities.fetchAll();
             }
-            std::sort(walls.begin(), walls.end());
-            std::sort(cpus.begin(), cpus.end());
-            const double wall = walls[walls.size() / 2], cpu = cpus[cpus.size() / 2];
-            allUnder = allUnder && wall < 1000.0;
-            std::printf("%-34s %-8s %-6s %9d %9.1f %9.1f %9.1f %9.1f %8d\n", c.name, filtered ? "on" : "off",
-                        recording ? "on" : "off", changed, wall, walls.front(), walls.back(), cpu,
-                        st.taActivities.rowCount());
-            // Let the asynchronous fetch finish between commands, as the idle window would.
-            st.taActivities.fetchAll();
-        }
     }
     std::printf("median of %d runs; target: each under 1000 ms wall: %s\n", repeats, allUnder ? "met" : "NOT met");
     return 0;

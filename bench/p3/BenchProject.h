@@ -30,8 +30,7 @@ inline BenchOptions parseBenchOptions(const QStringList& args)
 // Generates the project `group` of `activities` activities into `folder`
 // with the samples' generator, unless the folder holds it already (a kept
 // folder is used again as it is). More generator options go in `extra`.
-inline bool generateProject(const QString& folder, const QString& group, int activities,
-                            const QStringList& extra = {})
+inline bool generateProject(const QString& folder, const QString& group, int activities, const QStringList& extra = {})
 {
     if (QFileInfo::exists(folder + QLatin1Char('/') + group + QStringLiteral("dir.p3")))
         return true;

@@ -107,7 +107,8 @@ struct Measure {
         const double w = double(wall.nsecsElapsed()) / 1e9;
         const double c = cpuSeconds() - cpu0;
         const double p3 = double(g_p3Time.count()) / 1e9;
-        std::printf("%-22s %7d activities  wall %7.2f s (%8.0f/s)  cpu %7.2f s (%8.0f/s)  P3 calls %9ld %6.2f s (%4.1f%% of wall)\n",
+        std::printf("%-22s %7d activities  wall %7.2f s (%8.0f/s)  cpu %7.2f s (%8.0f/s)  P3 calls %9ld %6.2f s "
+                    "(%4.1f%% of wall)\n",
                     what, activities, w, activities / w, c, activities / c, g_p3Calls, p3, 100.0 * p3 / w);
     }
 };
@@ -141,7 +142,8 @@ int main(int argc, char** argv)
     control.settings.projectsFolder = folder;
     control.settings.hasCurrentUser = true;
     control.settings.currentUser = QStringLiteral("PLANNER");
-    setAutomationCreator(kP3SessionProgId, [] { return ObjectRef(std::make_shared<TimedObject>(p3sim::createSession())); });
+    setAutomationCreator(kP3SessionProgId,
+                         [] { return ObjectRef(std::make_shared<TimedObject>(p3sim::createSession())); });
 
     const QString work = temp.filePath(QStringLiteral("work"));
     QDir().mkpath(work);

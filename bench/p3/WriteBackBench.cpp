@@ -47,8 +47,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const qint64 dataSize = QFileInfo(QDir(folder).filePath(QStringLiteral("BIGP.activities.jsonl"))).size();
-    std::printf("project of %d activities, %.1f MB, in %.1f s\n", activities, dataSize / 1e6,
-                clock.elapsed() / 1000.0);
+    std::printf("project of %d activities, %.1f MB, in %.1f s\n", activities, dataSize / 1e6, clock.elapsed() / 1000.0);
 
     p3sim::control().settings.projectsFolder = folder;
     try {

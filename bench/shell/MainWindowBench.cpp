@@ -128,7 +128,7 @@ int main(int argc, char** argv)
         applyFilter.add(ms(t));
         filteredRows = model.rowCount();
         t.start();
-        filter.pick(percent, values.first());   // (All)
+        filter.pick(percent, values.first()); // (All)
         settle(form);
         clearFilter.add(ms(t));
     }
@@ -216,11 +216,10 @@ int main(int argc, char** argv)
         const char* name;
         int column;
     };
-    for (const SortCase& c : {SortCase{"sort by Description (text)", description},
-                              SortCase{"sort by ActivityCode1 (text, repeats)", code1},
-                              SortCase{"sort by Log#1 (text, blanks)", log1},
-                              SortCase{"sort by PercentComplete (number)", percent},
-                              SortCase{"sort by EarlyFinish (date)", earlyFinish}}) {
+    for (const SortCase& c :
+         {SortCase{"sort by Description (text)", description}, SortCase{"sort by ActivityCode1 (text, repeats)", code1},
+          SortCase{"sort by Log#1 (text, blanks)", log1}, SortCase{"sort by PercentComplete (number)", percent},
+          SortCase{"sort by EarlyFinish (date)", earlyFinish}}) {
         Spread sort;
         for (int i = 0; i < runs; ++i) {
             model.sortBy(earlyFinish == c.column ? description : earlyFinish, grid::SortOrder::Ascending);
@@ -237,11 +236,10 @@ int main(int argc, char** argv)
     settle(form);
 
     // The filter drop-down of a column, opened and shown.
-    for (const SortCase& c : {SortCase{"drop-down of EarlyFinish (date)", earlyFinish},
-                              SortCase{"drop-down of PercentComplete", percent},
-                              SortCase{"drop-down of ActivityCode1", code1},
-                              SortCase{"drop-down of Log#1 (text)", log1},
-                              SortCase{"drop-down of Description (all distinct)", description}}) {
+    for (const SortCase& c :
+         {SortCase{"drop-down of EarlyFinish (date)", earlyFinish}, SortCase{"drop-down of PercentComplete", percent},
+          SortCase{"drop-down of ActivityCode1", code1}, SortCase{"drop-down of Log#1 (text)", log1},
+          SortCase{"drop-down of Description (all distinct)", description}}) {
         Spread open;
         int entries = 0;
         for (int i = 0; i < runs; ++i) {
@@ -253,7 +251,9 @@ int main(int argc, char** argv)
                 popup->repaint();
             open.add(ms(t));
             if (popup) {
-                entries = popup->findChild<QAbstractItemView*>() ? popup->findChild<QAbstractItemView*>()->model()->rowCount() : 0;
+                entries = popup->findChild<QAbstractItemView*>()
+                              ? popup->findChild<QAbstractItemView*>()->model()->rowCount()
+                              : 0;
                 popup->close();
             }
             QCoreApplication::processEvents();

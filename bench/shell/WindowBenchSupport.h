@@ -41,10 +41,7 @@ private:
     QString m_file;
 };
 
-inline double ms(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
+inline double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
 // The runs of one step: printed as the median with the smallest and the
 // largest run, and whether the median meets its target.
@@ -56,8 +53,8 @@ struct Spread {
         std::vector<double> v = runs;
         std::sort(v.begin(), v.end());
         const double median = v.empty() ? 0 : v[v.size() / 2];
-        std::printf("%-40s median %8.1f %s  min %8.1f  max %8.1f  (%zu runs, target < %.0f %s)%s\n", what, median,
-                    unit, v.empty() ? 0 : v.front(), v.empty() ? 0 : v.back(), v.size(), target, unit,
+        std::printf("%-40s median %8.1f %s  min %8.1f  max %8.1f  (%zu runs, target < %.0f %s)%s\n", what, median, unit,
+                    v.empty() ? 0 : v.front(), v.empty() ? 0 : v.back(), v.size(), target, unit,
                     median < target ? "" : "  OVER");
     }
 };
@@ -94,9 +91,9 @@ inline int prepareDatabase(const QString& projects, const QString& work)
 inline bool prepareProject(const QString& projects, const QString& work, int activities)
 {
     QDir().mkpath(projects);
-    if (!generateProject(projects, QStringLiteral("BIGP"), activities,
-                         {QStringLiteral("--max-logs"), QStringLiteral("12"), QStringLiteral("--codes"),
-                          QStringLiteral("6")})) {
+    if (!generateProject(
+            projects, QStringLiteral("BIGP"), activities,
+            {QStringLiteral("--max-logs"), QStringLiteral("12"), QStringLiteral("--codes"), QStringLiteral("6")})) {
         std::fprintf(stderr, "generator failed\n");
         return false;
     }

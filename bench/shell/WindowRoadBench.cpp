@@ -66,8 +66,7 @@ class Road {
 public:
     explicit Road(shell::TMainForm& form)
         : m_form(form), m_view(form.cxGridProject()->view()), m_model(form.cxGridProject()->model())
-    {
-    }
+    {}
 
     int column(const char* field) const { return m_model.columnIdOfField(QString::fromLatin1(field)); }
 
@@ -118,7 +117,8 @@ public:
             while (!dialog->isVisible())
                 QCoreApplication::processEvents();
             const auto numberBox = [dialog](const char* name) { return dialog->findChild<QSpinBox*>(name); };
-            for (auto [box, number] : {std::pair{numberBox("SpinEdit1"), from}, std::pair{numberBox("SpinEdit2"), to}}) {
+            for (auto [box, number] :
+                 {std::pair{numberBox("SpinEdit1"), from}, std::pair{numberBox("SpinEdit2"), to}}) {
                 QTest::mouseDClick(box->findChild<QLineEdit*>(), Qt::LeftButton);
                 QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
                 QTest::keyClicks(box, QString::number(number));
@@ -191,7 +191,7 @@ private:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);   // each figure as it comes
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as it comes
     QStringList args = app.arguments().mid(1);
     if (args.size() == 3 && args[0] == QLatin1String("--prepare"))
         return bench::prepareDatabase(args[1], args[2]);

@@ -20,9 +20,9 @@ using namespace orvane::store;
 
 namespace {
 
-const char* const kWords[] = {"pour", "slab", "level", "rebar", "inspect", "formwork", "crane", "delay",
-                              "steel", "deliver", "approved", "RFI", "submittal", "weather", "crew", "east",
-                              "wing", "concrete", "cure", "strip", "façade", "anchor", "survey", "permit"};
+const char* const kWords[] = {"pour",  "slab",     "level",    "rebar", "inspect",   "formwork", "crane",  "delay",
+                              "steel", "deliver",  "approved", "RFI",   "submittal", "weather",  "crew",   "east",
+                              "wing",  "concrete", "cure",     "strip", "façade",    "anchor",   "survey", "permit"};
 
 QString sentence(QRandomGenerator& rng, int words)
 {
@@ -85,8 +85,7 @@ int main(int argc, char** argv)
             store.taActivities.post();
         }
         const double seconds = timer.nsecsElapsed() / 1e9;
-        std::printf("append+post: %d rows in %.3f s = %.0f posts/s (target >= 20000)\n", rows, seconds,
-                    rows / seconds);
+        std::printf("append+post: %d rows in %.3f s = %.0f posts/s (target >= 20000)\n", rows, seconds, rows / seconds);
     }
     std::printf("database file: %.1f MB\n", QFileInfo(QStringLiteral("pdb.mdb")).size() / 1e6);
 

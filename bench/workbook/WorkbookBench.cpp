@@ -52,7 +52,10 @@ void fill(const QString& dir, int rows)
         sqlite3_bind_text(insert.get(), 1, id.constData(), -1, SQLITE_TRANSIENT);
         for (int k = 2; k <= 9; ++k) {
             const QByteArray text = QStringLiteral("log %1 of %2: pour slab level %3 crane delay")
-                                        .arg(k).arg(i).arg(rng.bounded(100)).toUtf8();
+                                        .arg(k)
+                                        .arg(i)
+                                        .arg(rng.bounded(100))
+                                        .toUtf8();
             sqlite3_bind_text(insert.get(), k, text.constData(), -1, SQLITE_TRANSIENT);
         }
         insert.step();
@@ -160,7 +163,8 @@ int main(int argc, char** argv)
     }
     if ((args.value(0) == "update-from" || args.value(0) == "update-from-edited") && args.size() == 3)
         return benchUpdate(args.at(1), QFileInfo(args.at(2)).absoluteFilePath(), args.value(0) == "update-from");
-    std::fprintf(stderr,
-                 "usage: bench_workbook undo [ROWS] | fill DIR ROWS | update-from DIR FILE | update-from-edited DIR FILE\n");
+    std::fprintf(
+        stderr,
+        "usage: bench_workbook undo [ROWS] | fill DIR ROWS | update-from DIR FILE | update-from-edited DIR FILE\n");
     return 2;
 }

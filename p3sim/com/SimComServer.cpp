@@ -181,18 +181,17 @@ private:
 
 const DispatchBridge& serverBridge()
 {
-    static const DispatchBridge bridge{
-        [](IDispatch* dispatch) -> ObjectRef {
-            // Only objects this server handed out can come back.
-            void* mine = nullptr;
-            if (FAILED(dispatch->QueryInterface(kAdapterIid, &mine)) || !mine)
-                throw AutomationError(QStringLiteral("Type mismatch."));
-            auto* adapter = static_cast<Adapter*>(static_cast<IDispatch*>(mine));
-            ObjectRef object = adapter->object();
-            adapter->Release();
-            return object;
-        },
-        [](const ObjectRef& object) -> IDispatch* { return new Adapter(object); }};
+    static const DispatchBridge bridge{[](IDispatch* dispatch) -> ObjectRef {
+                                           // Only objects this server handed out can come back.
+                                           void* mine = nullptr;
+                                           if (FAILED(dispatch->QueryInterface(kAdapterIid, &mine)) || !mine)
+                                               throw AutomationError(QStringLiteral("Type mismatch."));
+                                           auto* adapter = static_cast<Adapter*>(static_cast<IDispatch*>(mine));
+                                           ObjectRef object = adapter->object();
+                                           adapter->Release();
+                                           return object;
+                                       },
+                                       [](const ObjectRef& object) -> IDispatch* { return new Adapter(object); }};
     return bridge;
 }
 

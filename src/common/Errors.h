@@ -12,8 +12,7 @@ namespace orvane {
 // for logs and the command-line tool; message() is what the user sees.
 class OrvaneError : public std::exception {
 public:
-    explicit OrvaneError(QString message)
-        : m_message(std::move(message)), m_utf8(m_message.toStdString()) {}
+    explicit OrvaneError(QString message) : m_message(std::move(message)), m_utf8(m_message.toStdString()) {}
     const QString& message() const noexcept { return m_message; }
     const char* what() const noexcept override { return m_utf8.c_str(); }
 

@@ -35,11 +35,11 @@ protected:
     // (Enter presses it) and accepting, Cancel rejecting.
     struct ButtonRow {
         QString okText;
-        QString okName;       // object names, by which tests find them
+        QString okName; // object names, by which tests find them
         QString cancelName;
         QSize buttonSize;
-        int spacing = 0;      // between the two
-        Qt::Alignment alignment = Qt::AlignLeft;   // left, centred or right in the row
+        int spacing = 0;                         // between the two
+        Qt::Alignment alignment = Qt::AlignLeft; // left, centred or right in the row
     };
     QHBoxLayout* newButtonRow(const ButtonRow& row);
 

@@ -24,7 +24,6 @@ bool isNoSpaceError(int systemError);
 // The same of the last error, asked right after the call that failed.
 bool lastSystemErrorIsNoSpace();
 
-
 // The message for a file that could not be written: the disk-full text when
 // noSpace, else the system's reason.
 QString fileWriteFailure(const QString& fileName, const QString& reason, bool noSpace);

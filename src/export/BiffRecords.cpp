@@ -16,10 +16,7 @@ void header(FileSink& out, std::uint16_t type, std::uint16_t length)
     out.u16(length);
 }
 
-void bytes(FileSink& out, std::initializer_list<std::uint8_t> data)
-{
-    out.write(data.begin(), data.size());
-}
+void bytes(FileSink& out, std::initializer_list<std::uint8_t> data) { out.write(data.begin(), data.size()); }
 
 void put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v)
 {
@@ -35,7 +32,7 @@ long roundEven(double v) { return std::lrint(v); }
 void writeBOF(FileSink& out, Substream kind)
 {
     header(out, kBOF, 16);
-    out.u16(0x0600);   // BIFF8
+    out.u16(0x0600); // BIFF8
     out.u16(std::uint16_t(kind));
     bytes(out, {0xBB, 0x0D, 0xCC, 0x07, 0x00, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00});
 }
@@ -50,16 +47,15 @@ void writeTABID(FileSink& out, int sheetCount)
 void writeWINDOW1(FileSink& out)
 {
     header(out, kWINDOW1, 18);
-    bytes(out, {0xE0, 0x01, 0x69, 0x00, 0xCC, 0x42, 0x7F, 0x26, 0x38, 0x00,
-                0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x58, 0x02});
+    bytes(out,
+          {0xE0, 0x01, 0x69, 0x00, 0xCC, 0x42, 0x7F, 0x26, 0x38, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x58, 0x02});
 }
 
 void writeBuiltInFONTs(FileSink& out)
 {
     for (int i = 0; i < 5; ++i) {
         header(out, kFONT, 26);
-        bytes(out, {0xC8, 0x00, 0x00, 0x00, 0xFF, 0x7F, 0x90, 0x01,
-                    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x01});
+        bytes(out, {0xC8, 0x00, 0x00, 0x00, 0xFF, 0x7F, 0x90, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x01});
         for (char16_t c : u"Arial")
             if (c)
                 out.u16(c);
@@ -86,11 +82,11 @@ void writeBuiltInXFs(FileSink& out)
         out.u16(x.font);
         out.u16(x.format);
         out.u16(x.flags);
-        out.u8(0x20);   // bottom aligned
+        out.u8(0x20); // bottom aligned
         out.u8(0);
         out.u8(0);
         out.u8(x.byte9);
-        out.zeros(8);   // no borders
+        out.zeros(8); // no borders
         out.u16(0x20C0);
     };
     xf({0, 0, 0xFFF5, 0x00});
@@ -109,14 +105,13 @@ void writePALETTE(FileSink& out, const std::uint32_t* colors, int count)
     header(out, kPALETTE, std::uint16_t(2 + 4 * count));
     out.u16(std::uint16_t(count));
     for (int i = 0; i < count; ++i)
-        out.u32(colors[i] & 0x00FFFFFF);   // R, G, B, 0
+        out.u32(colors[i] & 0x00FFFFFF); // R, G, B, 0
 }
 
 void writeSTYLEs(FileSink& out)
 {
-    const std::uint8_t styles[6][4] = {{0x10, 0x80, 0x03, 0xFF}, {0x11, 0x80, 0x06, 0xFF},
-                                       {0x12, 0x80, 0x04, 0xFF}, {0x13, 0x80, 0x07, 0xFF},
-                                       {0x00, 0x80, 0x00, 0xFF}, {0x14, 0x80, 0x05, 0xFF}};
+    const std::uint8_t styles[6][4] = {{0x10, 0x80, 0x03, 0xFF}, {0x11, 0x80, 0x06, 0xFF}, {0x12, 0x80, 0x04, 0xFF},
+                                       {0x13, 0x80, 0x07, 0xFF}, {0x00, 0x80, 0x00, 0xFF}, {0x14, 0x80, 0x05, 0xFF}};
     for (const auto& s : styles)
         writeRecord(out, kSTYLE, s, 4);
 }
@@ -126,8 +121,8 @@ std::int64_t writeBOUNDSHEET(FileSink& out, const QByteArray& nameData, bool wid
     const int chars = int(wideName ? nameData.size() / 2 : nameData.size());
     header(out, kBOUNDSHEET, std::uint16_t(8 + nameData.size()));
     const std::int64_t offsetField = out.position();
-    out.u32(0);   // worksheet BOF offset, patched once known
-    out.u16(hidden ? 1 : 0);   // a worksheet, visible or hidden
+    out.u32(0);              // worksheet BOF offset, patched once known
+    out.u16(hidden ? 1 : 0); // a worksheet, visible or hidden
     out.u8(std::uint8_t(chars));
     out.u8(wideName ? 1 : 0);
     out.write(nameData.constData(), std::size_t(nameData.size()));
@@ -138,7 +133,7 @@ void writeSUPBOOK(FileSink& out, int sheetCount)
 {
     header(out, kSUPBOOK, 4);
     out.u16(std::uint16_t(sheetCount));
-    bytes(out, {0x01, 0x04});   // references inside this workbook
+    bytes(out, {0x01, 0x04}); // references inside this workbook
 }
 
 void writeEXTERNSHEET(FileSink& out)
@@ -152,10 +147,10 @@ void writeEOF(FileSink& out) { header(out, kEOF, 0); }
 void writeDIMENSIONS(FileSink& out, int rowCount, int columnCount)
 {
     header(out, kDIMENSIONS, 14);
-    out.u32(0);                                        // first row
-    out.u32(std::uint32_t(std::max(rowCount, 0)));     // last row + 1
-    out.u16(0);                                        // first column
-    out.u16(std::uint16_t(std::max(columnCount, 0)));  // last column + 1
+    out.u32(0);                                       // first row
+    out.u32(std::uint32_t(std::max(rowCount, 0)));    // last row + 1
+    out.u16(0);                                       // first column
+    out.u16(std::uint16_t(std::max(columnCount, 0))); // last column + 1
     out.u16(0);
 }
 
@@ -167,37 +162,36 @@ void writeWINDOW2(FileSink& out, bool gridLines, int frozenRows, bool selected)
     if (!selected)
         flags &= std::uint16_t(~kSelectedAndShown);
     out.u16(flags);
-    bytes(out, {0x00, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00,
-                0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+    bytes(out, {0x00, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
 }
 
 void writePANE(FileSink& out, int frozenRows)
 {
     header(out, kPANE, 10);
-    out.u16(0);                                // no columns frozen
-    out.u16(std::uint16_t(frozenRows));        // rows frozen
-    out.u16(std::uint16_t(frozenRows));        // first row shown below them
-    out.u16(0);                                // first column shown
-    out.u16(2);                                // the lower pane is active
+    out.u16(0);                         // no columns frozen
+    out.u16(std::uint16_t(frozenRows)); // rows frozen
+    out.u16(std::uint16_t(frozenRows)); // first row shown below them
+    out.u16(0);                         // first column shown
+    out.u16(2);                         // the lower pane is active
 }
 
 void writeFilterDatabaseNAME(FileSink& out, const FilterArea& area)
 {
     header(out, kNAME, 27);
-    out.u16(0x0021);   // hidden, built-in
-    out.u8(0);         // no keyboard shortcut
-    out.u8(1);         // name length: one character
-    out.u16(11);       // formula size
+    out.u16(0x0021); // hidden, built-in
+    out.u8(0);       // no keyboard shortcut
+    out.u8(1);       // name length: one character
+    out.u16(11);     // formula size
     out.u16(0);
-    out.u16(1);        // local to sheet 1
-    out.u8(0);         // no menu, description, help or status texts
+    out.u16(1); // local to sheet 1
+    out.u8(0);  // no menu, description, help or status texts
     out.u8(0);
     out.u8(0);
     out.u8(0);
-    out.u8(0);         // 8-bit name
-    out.u8(0x0D);      // built-in name "_FilterDatabase"
-    out.u8(0x3B);      // area with sheet reference
-    out.u16(0);        // EXTERNSHEET entry 0: this workbook's sheet 0
+    out.u8(0);    // 8-bit name
+    out.u8(0x0D); // built-in name "_FilterDatabase"
+    out.u8(0x3B); // area with sheet reference
+    out.u16(0);   // EXTERNSHEET entry 0: this workbook's sheet 0
     out.u16(area.firstRow);
     out.u16(area.lastRow);
     out.u16(area.firstColumn);
@@ -240,8 +234,8 @@ std::vector<std::uint8_t> colInfoData(int column, int pixelWidth)
     put16(d, 2, std::uint16_t(column));
     const long width = roundEven(pixelWidth * 36.6);
     put16(d, 4, std::uint16_t(std::clamp(width, 0L, 0xFFFFL)));
-    put16(d, 6, 15);   // XF
-    put16(d, 8, 0);    // flags
+    put16(d, 6, 15); // XF
+    put16(d, 8, 0);  // flags
     return d;
 }
 

@@ -66,9 +66,9 @@ void writeBOF(FileSink& out, Substream kind);
 // One tab entry per sheet; one sheet is what kFixedRecordsSize counts.
 void writeTABID(FileSink& out, int sheetCount = 1);
 void writeWINDOW1(FileSink& out);
-void writeBuiltInFONTs(FileSink& out);                  // the five Arial 10 fonts
+void writeBuiltInFONTs(FileSink& out); // the five Arial 10 fonts
 void writeRecord(FileSink& out, std::uint16_t type, const std::uint8_t* data, std::size_t size);
-void writeBuiltInXFs(FileSink& out);                    // XF 0 to 16
+void writeBuiltInXFs(FileSink& out); // XF 0 to 16
 void writePALETTE(FileSink& out, const std::uint32_t* colors, int count);
 void writeSTYLEs(FileSink& out);
 // Returns the stream position of the worksheet offset field, patched later.
@@ -117,7 +117,7 @@ inline std::uint8_t* putCellHeader(std::uint8_t* p, std::uint16_t type, std::siz
 {
     static_assert(std::endian::native == std::endian::little, "records are put as native words");
     const std::uint64_t word = std::uint64_t(type) | (std::uint64_t(length) << 16) | (std::uint64_t(row) << 32)
-        | (std::uint64_t(column) << 48);
+                               | (std::uint64_t(column) << 48);
     std::memcpy(p, &word, 8);
     p[8] = std::uint8_t(xf);
     p[9] = std::uint8_t(xf >> 8);
@@ -139,20 +139,18 @@ inline std::uint8_t* putLABEL(std::uint8_t* p, std::uint16_t row, std::uint16_t 
     return p + payloadSize;
 }
 
-inline std::uint8_t* putNUMBER(std::uint8_t* p, std::uint16_t row, std::uint16_t column, std::uint16_t xf,
-                               double value)
+inline std::uint8_t* putNUMBER(std::uint8_t* p, std::uint16_t row, std::uint16_t column, std::uint16_t xf, double value)
 {
     p = putCellHeader(p, kNUMBER, 14, row, column, xf);
     std::memcpy(p, &value, 8);
     return p + 8;
 }
 
-inline std::uint8_t* putBOOLERR(std::uint8_t* p, std::uint16_t row, std::uint16_t column, std::uint16_t xf,
-                                bool value)
+inline std::uint8_t* putBOOLERR(std::uint8_t* p, std::uint16_t row, std::uint16_t column, std::uint16_t xf, bool value)
 {
     p = putCellHeader(p, kBOOLERR, 8, row, column, xf);
     p[0] = value ? 1 : 0;
-    p[1] = 0;   // a Boolean, not an error code
+    p[1] = 0; // a Boolean, not an error code
     return p + 2;
 }
 

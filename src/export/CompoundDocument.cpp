@@ -35,26 +35,26 @@ void writeHeaderSector(QByteArray& area, const CompoundLayout& lay)
 {
     static const unsigned char signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     std::memcpy(area.data(), signature, 8);
-    put16(area, 24, 0x003E);   // minor version
-    put16(area, 26, 3);        // major version
-    put16(area, 28, 0xFFFE);   // byte order
-    put16(area, 30, 9);        // sector shift
-    put16(area, 32, 6);        // mini sector shift
-    put32(area, 40, 0);        // directory sector count
+    put16(area, 24, 0x003E); // minor version
+    put16(area, 26, 3);      // major version
+    put16(area, 28, 0xFFFE); // byte order
+    put16(area, 30, 9);      // sector shift
+    put16(area, 32, 6);      // mini sector shift
+    put32(area, 40, 0);      // directory sector count
     put32(area, 44, lay.fatSectors);
-    put32(area, 48, 1);        // first directory sector
-    put32(area, 52, 0);        // transaction signature
+    put32(area, 48, 1); // first directory sector
+    put32(area, 52, 0); // transaction signature
     put32(area, 56, kMiniStreamCutoff);
-    put32(area, 60, lay.small ? 2 : kEndOfChain);   // first mini FAT sector
-    put32(area, 64, lay.small ? 1 : 0);             // mini FAT sector count
+    put32(area, 60, lay.small ? 2 : kEndOfChain); // first mini FAT sector
+    put32(area, 64, lay.small ? 1 : 0);           // mini FAT sector count
     put32(area, 68, lay.difatSectors ? lay.difatSectorAt[0] : kEndOfChain);
     put32(area, 72, lay.difatSectors);
     for (std::uint32_t i = 0; i < kHeaderDifatEntries; ++i)
         put32(area, 76 + 4 * i, i < lay.fatSectors ? lay.fatSectorAt[i] : kFreeSector);
 }
 
-void writeDirectoryEntry(QByteArray& area, std::size_t at, const char16_t* name, std::uint8_t type,
-                         std::uint8_t colour, std::uint32_t child, std::uint32_t start, std::uint32_t size)
+void writeDirectoryEntry(QByteArray& area, std::size_t at, const char16_t* name, std::uint8_t type, std::uint8_t colour,
+                         std::uint32_t child, std::uint32_t start, std::uint32_t size)
 {
     std::size_t n = 0;
     for (; name[n]; ++n)
@@ -62,8 +62,8 @@ void writeDirectoryEntry(QByteArray& area, std::size_t at, const char16_t* name,
     put16(area, at + 64, std::uint16_t(2 * (n + 1)));
     area[qsizetype(at + 66)] = char(type);
     area[qsizetype(at + 67)] = char(colour);
-    put32(area, at + 68, kNoEntry);   // left sibling
-    put32(area, at + 72, kNoEntry);   // right sibling
+    put32(area, at + 68, kNoEntry); // left sibling
+    put32(area, at + 72, kNoEntry); // right sibling
     put32(area, at + 76, child);
     put32(area, at + 116, start);
     put32(area, at + 120, size);
@@ -88,8 +88,8 @@ void writeSmallTables(QByteArray& area, const CompoundLayout& lay)
     for (std::uint32_t e = 0; e < kEntriesPerSector; ++e)
         put32(area, fat + 4 * e, kFreeSector);
     put32(area, fat, kFatSector);
-    put32(area, fat + 4, kEndOfChain);   // directory
-    put32(area, fat + 8, kEndOfChain);   // mini FAT
+    put32(area, fat + 4, kEndOfChain); // directory
+    put32(area, fat + 8, kEndOfChain); // mini FAT
     const std::uint32_t s = lay.streamSectors;
     for (std::uint32_t e = 3; e <= s + 1; ++e)
         put32(area, fat + 4 * e, e + 1);
@@ -113,7 +113,7 @@ void writeLargeTables(QByteArray& area, const CompoundLayout& lay)
         fat[s] = kFatSector;
     for (std::uint32_t s : lay.difatSectorAt)
         fat[s] = kDifatSector;
-    fat[1] = kEndOfChain;   // directory
+    fat[1] = kEndOfChain; // directory
     const std::uint32_t first = lay.streamStart;
     const std::uint32_t last = first + lay.streamSectors - 1;
     for (std::uint32_t s = first; s < last; ++s)

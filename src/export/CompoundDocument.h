@@ -24,15 +24,15 @@ inline constexpr std::uint32_t kEntriesPerSector = 128;
 
 // Where everything goes for a stream of a given length.
 struct CompoundLayout {
-    std::uint64_t streamLength = 0;   // L
-    std::uint32_t streamSectors = 0;  // S = ceil(L / 512)
-    bool small = false;               // L below the mini stream cutoff
-    std::uint32_t fatSectors = 0;     // F
-    std::uint32_t difatSectors = 0;   // D
-    std::uint32_t streamStart = 0;    // first sector (large) of the stream
-    std::vector<std::uint32_t> fatSectorAt;    // sector of FAT sector k
-    std::vector<std::uint32_t> difatSectorAt;  // sector of DIFAT sector m
-    std::uint64_t headerAreaSize = 0; // bytes written before the stream
+    std::uint64_t streamLength = 0;           // L
+    std::uint32_t streamSectors = 0;          // S = ceil(L / 512)
+    bool small = false;                       // L below the mini stream cutoff
+    std::uint32_t fatSectors = 0;             // F
+    std::uint32_t difatSectors = 0;           // D
+    std::uint32_t streamStart = 0;            // first sector (large) of the stream
+    std::vector<std::uint32_t> fatSectorAt;   // sector of FAT sector k
+    std::vector<std::uint32_t> difatSectorAt; // sector of DIFAT sector m
+    std::uint64_t headerAreaSize = 0;         // bytes written before the stream
 };
 
 // The largest stream the 32-bit size fields can describe.

@@ -20,10 +20,7 @@ std::uint32_t exportHash(const void* data, std::size_t size, std::uint32_t start
     return h;
 }
 
-std::uint32_t styleHash(const ExportCellStyle& style)
-{
-    return exportHash(&style, kStyleKeySize);
-}
+std::uint32_t styleHash(const ExportCellStyle& style) { return exportHash(&style, kStyleKeySize); }
 
 bool ExportCellStyle::operator==(const ExportCellStyle& other) const
 {

@@ -30,25 +30,25 @@ enum class BorderSide { Left = 0, Top = 1, Right = 2, Bottom = 3 };
 
 #pragma pack(push, 1)
 struct ExportCellBorder {
-    std::uint8_t IsDefault;   // non-zero: the cell has no border of its own on this side
-    std::int32_t Width;       // pixels
+    std::uint8_t IsDefault; // non-zero: the cell has no border of its own on this side
+    std::int32_t Width;     // pixels
     std::uint32_t Color;
 
     bool operator==(const ExportCellBorder&) const = default;
 };
 
 struct ExportCellStyle {
-    std::uint8_t AlignText;            // 0 left, 1 center, 2 right
-    char FontName[33];                 // 8-bit, zero-terminated
-    std::uint8_t FontStyle;            // kFontBold | kFontItalic | ...
+    std::uint8_t AlignText; // 0 left, 1 center, 2 right
+    char FontName[33];      // 8-bit, zero-terminated
+    std::uint8_t FontStyle; // kFontBold | kFontItalic | ...
     std::uint32_t FontColor;
-    std::int32_t FontSize;             // points
-    std::int32_t FontCharset;          // GDI character set, low byte used
-    ExportCellBorder Borders[4];       // left, top, right, bottom
-    std::uint8_t BrushStyle;           // 0 clear, 1 solid
+    std::int32_t FontSize;       // points
+    std::int32_t FontCharset;    // GDI character set, low byte used
+    ExportCellBorder Borders[4]; // left, top, right, bottom
+    std::uint8_t BrushStyle;     // 0 clear, 1 solid
     std::uint32_t BrushBkColor;
     std::uint32_t BrushFgColor;
-    std::uint32_t StyleHash;           // filled by the style registry
+    std::uint32_t StyleHash; // filled by the style registry
 
     ExportCellBorder& border(BorderSide side) { return Borders[int(side)]; }
     const ExportCellBorder& border(BorderSide side) const { return Borders[int(side)]; }

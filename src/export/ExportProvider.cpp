@@ -12,20 +12,11 @@ namespace {
 const QDate kSerialDayZero(1899, 12, 30);
 } // namespace
 
-double dateSerial(const QDate& date)
-{
-    return double(kSerialDayZero.daysTo(date));
-}
+double dateSerial(const QDate& date) { return double(kSerialDayZero.daysTo(date)); }
 
-double timeSerial(const QTime& time)
-{
-    return time.msecsSinceStartOfDay() / 86400000.0;
-}
+double timeSerial(const QTime& time) { return time.msecsSinceStartOfDay() / 86400000.0; }
 
-double dateTimeSerial(const QDateTime& value)
-{
-    return dateSerial(value.date()) + timeSerial(value.time());
-}
+double dateTimeSerial(const QDateTime& value) { return dateSerial(value.date()) + timeSerial(value.time()); }
 
 std::size_t cellTextLength(const char16_t* chars, std::size_t count)
 {
@@ -35,7 +26,7 @@ std::size_t cellTextLength(const char16_t* chars, std::size_t count)
 int exportKindForFileName(const QString& fileName)
 {
     return QFileInfo(fileName).suffix().compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) == 0 ? kExportXlsx
-                                                                                                 : kExportXls;
+                                                                                                  : kExportXls;
 }
 
 QString exportOutputName(const QString& fileName)

@@ -22,21 +22,21 @@ struct ExportViewOptions {
 };
 
 struct ExportBandInfo {
-    int index = 0;               // the band's index among the view's bands
+    int index = 0; // the band's index among the view's bands
     QString caption;
     ExportAlign headerAlignment = ExportAlign::Center;
-    int width = 0;               // on-screen pixels
+    int width = 0; // on-screen pixels
 };
 
 struct ExportColumnInfo {
-    int index = 0;               // the column's index among all the view's columns
-    int band = 0;                // index of its band
+    int index = 0; // the column's index among all the view's columns
+    int band = 0;  // index of its band
     QString caption;
     ExportAlign headerAlignment = ExportAlign::Left;
     ExportAlign contentAlignment = ExportAlign::Left;
-    int rowIndex = 0;            // header row within its band
+    int rowIndex = 0; // header row within its band
     int rowSpan = 1;
-    int width = 0;               // on-screen header width in pixels
+    int width = 0; // on-screen header width in pixels
 };
 
 class ExportSource {

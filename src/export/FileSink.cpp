@@ -2,10 +2,7 @@
 
 namespace orvane::exporting {
 
-FileSink::FileSink(const QString& fileName) : m_file(fileName)
-{
-    m_buffer.resize(kBufferSize);
-}
+FileSink::FileSink(const QString& fileName) : m_file(fileName) { m_buffer.resize(kBufferSize); }
 
 void FileSink::writeDirect(const void* data, std::size_t n)
 {

@@ -54,15 +54,51 @@ public:
         std::memcpy(reserve(n), data, n);
         m_used += n;
     }
-    void u8(std::uint8_t v) { *reserve(1) = v; m_used += 1; }
-    void u16(std::uint16_t v) { auto* p = reserve(2); p[0] = std::uint8_t(v); p[1] = std::uint8_t(v >> 8); m_used += 2; }
-    void u32(std::uint32_t v) { auto* p = reserve(4); for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i)); m_used += 4; }
-    void f64(double v) { std::uint64_t b; std::memcpy(&b, &v, 8); auto* p = reserve(8); for (int i = 0; i < 8; ++i) p[i] = std::uint8_t(b >> (8 * i)); m_used += 8; }
-    void zeros(std::size_t n) { while (n) { std::size_t k = std::min(n, kBufferSize); std::memset(reserve(k), 0, k); m_used += k; n -= k; } }
+    void u8(std::uint8_t v)
+    {
+        *reserve(1) = v;
+        m_used += 1;
+    }
+    void u16(std::uint16_t v)
+    {
+        auto* p = reserve(2);
+        p[0] = std::uint8_t(v);
+        p[1] = std::uint8_t(v >> 8);
+        m_used += 2;
+    }
+    void u32(std::uint32_t v)
+    {
+        auto* p = reserve(4);
+        for (int i = 0; i < 4; ++i)
+            p[i] = std::uint8_t(v >> (8 * i));
+        m_used += 4;
+    }
+    void f64(double v)
+    {
+        std::uint64_t b;
+        std::memcpy(&b, &v, 8);
+        auto* p = reserve(8);
+        for (int i = 0; i < 8; ++i)
+            p[i] = std::uint8_t(b >> (8 * i));
+        m_used += 8;
+    }
+    void zeros(std::size_t n)
+    {
+        while (n) {
+            std::size_t k = std::min(n, kBufferSize);
+            std::memset(reserve(k), 0, k);
+            m_used += k;
+            n -= k;
+        }
+    }
 
     void flush();
     // Takes up the file's position after someone wrote to device() directly.
-    void resyncPosition() { flush(); m_flushed = m_file.device().pos(); }
+    void resyncPosition()
+    {
+        flush();
+        m_flushed = m_file.device().pos();
+    }
     // Writes a 32-bit value at an earlier position and returns to the end.
     void patchU32(std::int64_t position, std::uint32_t value);
     // Writes the rest and puts the file in place of the old one.

@@ -29,9 +29,8 @@ void setBorderWidths(ExportCellStyle& s, int horizontal, int vertical)
 QVector<int> bandColumnsRowByRow(const ExportSource& source, int band)
 {
     QVector<int> ids = source.visibleColumns(band);
-    std::stable_sort(ids.begin(), ids.end(), [&](int a, int b) {
-        return source.column(a).rowIndex < source.column(b).rowIndex;
-    });
+    std::stable_sort(ids.begin(), ids.end(),
+                     [&](int a, int b) { return source.column(a).rowIndex < source.column(b).rowIndex; });
     return ids;
 }
 
@@ -209,8 +208,8 @@ void TcxGridBandedTableViewExport::buildTableMap()
             const int left = rowPos[row];
             rowPos[row] = left + c.width;
             const int firstColumn = m_map.sheetColumnOf(left);
-            m_map.headerLines[row].push_back(
-                {std::max(1, c.rowSpan), id, firstColumn, c.caption, m_map.sheetColumnOf(left + c.width) - firstColumn});
+            m_map.headerLines[row].push_back({std::max(1, c.rowSpan), id, firstColumn, c.caption,
+                                              m_map.sheetColumnOf(left + c.width) - firstColumn});
         }
         x += band.width;
     }
@@ -428,7 +427,7 @@ std::vector<int> TcxGridBandedTableViewExport::recordPattern(int parity, ExportG
     const bool vertical = verticalLines(gridLines);
     const bool horizontal = horizontalLines(gridLines);
     std::vector<int> out(base.size());
-    std::map<std::pair<int, int>, int> memo;   // (style, lines) -> style
+    std::map<std::pair<int, int>, int> memo; // (style, lines) -> style
     for (int x = 0; x < columnsInSheet; ++x) {
         for (int rel = 0; rel < headerRows; ++rel) {
             int lines = 0;
@@ -448,10 +447,14 @@ std::vector<int> TcxGridBandedTableViewExport::recordPattern(int parity, ExportG
             auto [it, fresh] = memo.try_emplace({s, lines}, 0);
             if (fresh) {
                 ExportCellStyle copy = m_provider->StyleAt(s);
-                if (lines & kRightLine) copy.border(BorderSide::Right).Width = 1;
-                if (lines & kLeftLine) copy.border(BorderSide::Left).Width = 1;
-                if (lines & kTopLine) copy.border(BorderSide::Top).Width = 1;
-                if (lines & kBottomLine) copy.border(BorderSide::Bottom).Width = 1;
+                if (lines & kRightLine)
+                    copy.border(BorderSide::Right).Width = 1;
+                if (lines & kLeftLine)
+                    copy.border(BorderSide::Left).Width = 1;
+                if (lines & kTopLine)
+                    copy.border(BorderSide::Top).Width = 1;
+                if (lines & kBottomLine)
+                    copy.border(BorderSide::Bottom).Width = 1;
                 it->second = m_provider->AddStyle(copy);
             }
             out[std::size_t(rel * columnsInSheet + x)] = it->second;
@@ -722,8 +725,7 @@ void GridExportSource::displayTexts(int record, const int* columns, int count, Q
         texts[i] = m_texts[std::size_t(i)];
 }
 
-ExportResult ExportGridAsWorkbook(const QString& fileName, const grid::GridViewModel* grid,
-                                  const SystemColors& colors)
+ExportResult ExportGridAsWorkbook(const QString& fileName, const grid::GridViewModel* grid, const SystemColors& colors)
 {
     if (!grid)
         return {};

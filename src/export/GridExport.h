@@ -21,19 +21,19 @@ namespace orvane::exporting {
 
 struct TcxGridExportTableMapItem {
     int rowSpan = 1;
-    int index = 0;        // band index for band items, column index for column items
-    int firstColumn = 0;  // sheet column
+    int index = 0;       // band index for band items, column index for column items
+    int firstColumn = 0; // sheet column
     QString caption;
-    int columnSpan = 1;   // sheet columns
+    int columnSpan = 1; // sheet columns
 };
 
 using TcxGridExportTableMapLine = std::vector<TcxGridExportTableMapItem>;
 
 // Sheet columns and the lines of header items over them.
 struct TcxGridExportTableMap {
-    std::vector<int> columnWidths;                  // pixels, per sheet column
+    std::vector<int> columnWidths; // pixels, per sheet column
     TcxGridExportTableMapLine bandLine;
-    std::vector<TcxGridExportTableMapLine> headerLines;   // one per header row
+    std::vector<TcxGridExportTableMapLine> headerLines; // one per header row
 
     // Adds a sheet column boundary at pixel b, splitting or appending columns.
     void addBoundary(int b);
@@ -49,8 +49,8 @@ struct ExportResult {
     int sheetColumnLimit = 256;
     int recordsExported = 0;
     int recordsLeftOut = 0;
-    int columnsLeftOut = 0;   // grid columns that start beyond the last sheet column
-    int textsShortened = 0;   // cells whose text was cut to what a cell holds
+    int columnsLeftOut = 0; // grid columns that start beyond the last sheet column
+    int textsShortened = 0; // cells whose text was cut to what a cell holds
 
     bool complete() const { return recordsLeftOut == 0 && columnsLeftOut == 0 && textsShortened == 0; }
     // A plain sentence for the user, empty when everything was written.
@@ -70,13 +70,13 @@ public:
 private:
     // Where the sheet's parts lie, worked out once the table map stands.
     struct SheetFrame {
-        int headerRows = 1;          // sheet rows per record and in the header
-        int visibleColumnCount = 0;  // header items over all lines
-        int sheetColumns = 0;        // columns of the table map
-        int headerStart = 0;         // first column-header row
-        int recordStart = 0;         // first record row
-        int rowsInSheet = 0;         // rows written, at most a sheet's
-        int columnsInSheet = 0;      // columns written, at most a sheet's
+        int headerRows = 1;         // sheet rows per record and in the header
+        int visibleColumnCount = 0; // header items over all lines
+        int sheetColumns = 0;       // columns of the table map
+        int headerStart = 0;        // first column-header row
+        int recordStart = 0;        // first record row
+        int rowsInSheet = 0;        // rows written, at most a sheet's
+        int columnsInSheet = 0;     // columns written, at most a sheet's
     };
 
     // The parts of the sheet, in the order they are written.
@@ -109,19 +109,19 @@ private:
     TcxGridExportTableMap m_map;
     SheetFrame m_frame;
     QVector<ExportBandInfo> m_bands;
-    std::vector<ExportColumnInfo> m_columns;     // all columns by index
+    std::vector<ExportColumnInfo> m_columns; // all columns by index
     // Per header line item: its row relative to the first header row.
     std::vector<std::vector<int>> m_itemRows;
-    std::vector<int> m_itemBand;                 // per band item: position in m_bands
-    std::vector<int> m_bandOf;                   // per sheet column: position in m_bands, or -1
-    std::vector<char> m_bandEnds;                // per sheet column: the last of its band (not the last band)
-    std::vector<std::pair<int, int>> m_multiCell;   // (line, item) spanning more than one cell
-    std::vector<int> m_recordStyles[2];          // per parity: [relative row * columnsInSheet + column]
+    std::vector<int> m_itemBand;                  // per band item: position in m_bands
+    std::vector<int> m_bandOf;                    // per sheet column: position in m_bands, or -1
+    std::vector<char> m_bandEnds;                 // per sheet column: the last of its band (not the last band)
+    std::vector<std::pair<int, int>> m_multiCell; // (line, item) spanning more than one cell
+    std::vector<int> m_recordStyles[2];           // per parity: [relative row * columnsInSheet + column]
 
     // Registry indices.
     std::vector<int> m_headerStyle, m_contentEven, m_contentOdd;
     std::vector<int> m_bandHeaderStyle, m_bandBackground, m_bandContentEven, m_bandContentOdd;
-    std::vector<std::vector<int>> m_lineColumns;   // column indices of each header line
+    std::vector<std::vector<int>> m_lineColumns; // column indices of each header line
     std::vector<QStringView> m_texts;
 
     // The record of what was exported (store/ExportRecord.h): the header
@@ -133,7 +133,7 @@ private:
     };
     std::vector<RecordSlot> m_recordSlots;
     std::vector<QString> m_recordTexts;
-    std::vector<QStringView> m_recordViews;      // the texts of one record, ActivityID left out
+    std::vector<QStringView> m_recordViews; // the texts of one record, ActivityID left out
     std::optional<store::ExportDigestRecordBuilder> m_record;
 };
 

@@ -32,8 +32,10 @@ int codePageForCharset(int charset)
 {
     switch (charset & 0xFF) {
     case 128: return 932;
-    case 129: case 130: return 949;
-    case 134: case 136: return 950;
+    case 129:
+    case 130: return 949;
+    case 134:
+    case 136: return 950;
     case 161: return 1253;
     case 162: return 1254;
     case 177: return 1255;
@@ -46,10 +48,7 @@ int codePageForCharset(int charset)
     }
 }
 
-bool encodeAnsi(QStringView text, QByteArray& out)
-{
-    return encodeWindows1252(text, out);
-}
+bool encodeAnsi(QStringView text, QByteArray& out) { return encodeWindows1252(text, out); }
 
 QString decodeCodePage(QByteArrayView bytes, int codePage)
 {

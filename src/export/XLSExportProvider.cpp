@@ -23,16 +23,13 @@ namespace orvane::exporting {
 
 namespace {
 
-constexpr int kFirstStyleXf = 17;     // XFs built from styles follow the 17 built-in ones
-constexpr std::uint16_t kDefaultCellXf = 15;   // the built-in XF of a cell without a style
-constexpr int kFirstStyleFont = 6;    // fonts 0-3 and 5 are built in, 4 does not exist
+constexpr int kFirstStyleXf = 17;            // XFs built from styles follow the 17 built-in ones
+constexpr std::uint16_t kDefaultCellXf = 15; // the built-in XF of a cell without a style
+constexpr int kFirstStyleFont = 6;           // fonts 0-3 and 5 are built in, 4 does not exist
 constexpr int kMaxAnsiLabel = 255;
 constexpr int kMaxWideLabel = 127;
 
-EcxExportData invalidCellDimension()
-{
-    return EcxExportData(QStringLiteral("Invalid cell dimension"));
-}
+EcxExportData invalidCellDimension() { return EcxExportData(QStringLiteral("Invalid cell dimension")); }
 
 void put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v)
 {
@@ -122,8 +119,7 @@ bool TcxExport::RegisterProviderClass(int kind, const QString& className, Factor
     return true;
 }
 
-std::unique_ptr<IcxExportProvider> TcxExport::Provider(int kind, const QString& fileName,
-                                                      const SystemColors& colors)
+std::unique_ptr<IcxExportProvider> TcxExport::Provider(int kind, const QString& fileName, const SystemColors& colors)
 {
     registerBuiltInProviders();
     for (const auto& c : providerClasses())
@@ -135,8 +131,7 @@ std::unique_ptr<IcxExportProvider> TcxExport::Provider(int kind, const QString& 
 // ---------------------------------------------------------------------------
 // Provider
 
-std::unique_ptr<IcxExportProvider> TcxXLSExportProvider::Create(const QString& fileName,
-                                                                const SystemColors& colors)
+std::unique_ptr<IcxExportProvider> TcxXLSExportProvider::Create(const QString& fileName, const SystemColors& colors)
 {
     return std::make_unique<TcxXLSExportProvider>(fileName, colors);
 }
@@ -197,7 +192,7 @@ void TcxXLSExportProvider::SetSheetSize(int columnCount, int rowCount, bool grid
     m_cellCount = std::size_t(m_columnCount) * std::size_t(m_rowCount);
     m_styleMemory = ZeroedBuffer(m_cellCount * sizeof(std::uint16_t));
     m_cellStyles = static_cast<std::uint16_t*>(m_styleMemory.data());
-    m_cellBytes = 10 * std::uint64_t(m_cellCount);   // all BLANK
+    m_cellBytes = 10 * std::uint64_t(m_cellCount); // all BLANK
     m_valueBlocks.clear();
     m_valueBlocks.resize(std::size_t(m_columnCount));
     for (auto& column : m_valueBlocks)
@@ -265,7 +260,7 @@ void TcxXLSExportProvider::ApplyColumnStyles(int column, int firstRow, int rowCo
         if (pattern[i] < 0 || pattern[i] > 0xFFFF - 16)
             throw EcxExportData(QStringLiteral("Style index %1 is not registered").arg(pattern[i]));
     const int first = std::max(firstRow, 0);
-    const int last = std::min(firstRow + rowCount, m_rowCount);   // exclusive
+    const int last = std::min(firstRow + rowCount, m_rowCount); // exclusive
     std::uint16_t* styles = m_cellStyles + std::size_t(column) * std::size_t(m_rowCount);
     int k = (first - firstRow) % patternLength;
     for (int y = first; y < last; ++y) {
@@ -313,8 +308,8 @@ void TcxXLSExportProvider::AddMergedRange(int column, int row, int rowSpan, int 
     // its columns round in the 8-bit column fields.
     const int lastRow = std::min(row + rowSpan - 1, m_rowCount - 1);
     const int lastColumn = std::min(column + columnSpan - 1, m_columnCount - 1);
-    m_merged.push_back({std::uint16_t(row), std::uint16_t(lastRow), std::uint16_t(column & 0xFF),
-                        std::uint16_t(lastColumn & 0xFF)});
+    m_merged.push_back(
+        {std::uint16_t(row), std::uint16_t(lastRow), std::uint16_t(column & 0xFF), std::uint16_t(lastColumn & 0xFF)});
 }
 
 void TcxXLSExportProvider::MergeCells(int column, int row, int rowSpan, int columnSpan, int styleIndex)
@@ -371,10 +366,7 @@ void TcxXLSExportProvider::PutNumber(int column, int row, double value)
         storeNumber(column, row, value, NoMark);
 }
 
-void TcxXLSExportProvider::PutInteger(int column, int row, qint32 value)
-{
-    PutNumber(column, row, double(value));
-}
+void TcxXLSExportProvider::PutInteger(int column, int row, qint32 value) { PutNumber(column, row, double(value)); }
 
 void TcxXLSExportProvider::PutBoolean(int column, int row, bool value)
 {
@@ -493,8 +485,8 @@ void TcxXLSExportProvider::PutText(int column, int row, QByteArrayView text)
         storeShared(column, row, reinterpret_cast<const char16_t*>(wide.utf16()), std::size_t(wide.size()));
         return;
     }
-    const int charset = m_styles.Count() ? m_styles.StyleAt(styleAt(column, row)).FontCharset
-                                          : m_defaultStyle.FontCharset;
+    const int charset =
+        m_styles.Count() ? m_styles.StyleAt(styleAt(column, row)).FontCharset : m_defaultStyle.FontCharset;
     const QString wide = decodeCodePage(text, codePageForCharset(charset));
     const auto* chars = reinterpret_cast<const char16_t*>(wide.utf16());
     if (text.size() <= kMaxWideLabel)
@@ -599,31 +591,17 @@ void TcxXLSExportProvider::PutValue(int column, int row, const QVariant& value)
     case QMetaType::UShort:
     case QMetaType::Char:
     case QMetaType::SChar:
-    case QMetaType::UChar:
-        PutInteger(column, row, value.toInt());
-        return;
-    case QMetaType::UInt:   // may not fit an int; the double holds it exactly
+    case QMetaType::UChar: PutInteger(column, row, value.toInt()); return;
+    case QMetaType::UInt: // may not fit an int; the double holds it exactly
     case QMetaType::Float:
     case QMetaType::Double:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        PutNumber(column, row, value.toDouble());
-        return;
-    case QMetaType::QDateTime:
-        PutDateTime(column, row, dateTimeSerial(value.toDateTime()));
-        return;
-    case QMetaType::QDate:
-        PutDateTime(column, row, dateSerial(value.toDate()));
-        return;
-    case QMetaType::QTime:
-        PutDateTime(column, row, timeSerial(value.toTime()));
-        return;
-    case QMetaType::QString:
-        PutWideText(column, row, value.toString());
-        return;
-    case QMetaType::Bool:
-        PutBoolean(column, row, value.toBool());
-        return;
+    case QMetaType::ULongLong: PutNumber(column, row, value.toDouble()); return;
+    case QMetaType::QDateTime: PutDateTime(column, row, dateTimeSerial(value.toDateTime())); return;
+    case QMetaType::QDate: PutDateTime(column, row, dateSerial(value.toDate())); return;
+    case QMetaType::QTime: PutDateTime(column, row, timeSerial(value.toTime())); return;
+    case QMetaType::QString: PutWideText(column, row, value.toString()); return;
+    case QMetaType::Bool: PutBoolean(column, row, value.toBool()); return;
     default:
         if (value.metaType() == QMetaType::fromType<ExportCurrency>())
             PutCurrency(column, row, value.value<ExportCurrency>().scaled);
@@ -635,13 +613,13 @@ void TcxXLSExportProvider::PutValue(int column, int row, const QVariant& value)
 
 int TcxXLSExportProvider::fontIndexFor(const ExportCellStyle& style)
 {
-    const QString name = decodeCodePage(QByteArrayView(style.FontName, qstrnlen(style.FontName, 32)),
-                                        kAnsiCodePage);
+    const QString name = decodeCodePage(QByteArrayView(style.FontName, qstrnlen(style.FontName, 32)), kAnsiCodePage);
     const std::size_t n = std::size_t(name.size());
     std::vector<std::uint8_t> d(16 + 2 * n, 0);
     put16(d, 0, std::uint16_t(style.FontSize * 20));
-    put16(d, 2, std::uint16_t(((style.FontStyle & kFontItalic) ? 0x0002 : 0)
-                              | ((style.FontStyle & kFontStrikeOut) ? 0x0008 : 0)));
+    put16(d, 2,
+          std::uint16_t(((style.FontStyle & kFontItalic) ? 0x0002 : 0)
+                        | ((style.FontStyle & kFontStrikeOut) ? 0x0008 : 0)));
     put16(d, 4, m_palette.indexOf(style.FontColor, ColorUse::Font));
     put16(d, 6, (style.FontStyle & kFontBold) ? 700 : 400);
     d[10] = (style.FontStyle & kFontUnderline) ? 1 : 0;
@@ -810,7 +788,7 @@ std::uint64_t TcxXLSExportProvider::hiddenSheetSize() const
     bool wide = false;
     const std::uint32_t tabEntry = 2;
     return tabEntry + biff::boundSheetSize(std::size_t(sheetNameData(m_hiddenName, &wide).size()))
-        + biff::kBareWorksheetSize + m_hiddenCellBytes;
+           + biff::kBareWorksheetSize + m_hiddenCellBytes;
 }
 
 void TcxXLSExportProvider::writeHiddenSheet(FileSink& out)
@@ -868,10 +846,11 @@ void TcxXLSExportProvider::WriteWorkbook()
 
     // 2. The stream length, before anything is written.
     const std::uint64_t length = biff::kFixedRecordsSize + std::uint64_t(nameData.size()) + m_fonts.RecordsSize()
-        + m_xfs.RecordsSize() + m_colInfos.RecordsSize() + m_rowRecords.RecordsSize() + m_strings.RecordsSize()
-        + cellsSize + biff::mergedCellsSize(m_merged.size()) + (m_frozenRows > 0 ? biff::kPaneSize : 0)
-        + (m_filter.isSet ? biff::kFilterDatabaseNameSize + biff::kAutoFilterInfoSize : 0) + hiddenSheetSize()
-        + dropDowns.groupSize() + dropDowns.sheetObjectsSize();
+                                 + m_xfs.RecordsSize() + m_colInfos.RecordsSize() + m_rowRecords.RecordsSize()
+                                 + m_strings.RecordsSize() + cellsSize + biff::mergedCellsSize(m_merged.size())
+                                 + (m_frozenRows > 0 ? biff::kPaneSize : 0)
+                                 + (m_filter.isSet ? biff::kFilterDatabaseNameSize + biff::kAutoFilterInfoSize : 0)
+                                 + hiddenSheetSize() + dropDowns.groupSize() + dropDowns.sheetObjectsSize();
     if (length > kMaxStreamLength)
         throw EcxExportData(QStringLiteral("The workbook is too large for the .xls format"));
 
@@ -899,8 +878,8 @@ void TcxXLSExportProvider::WriteWorkbook()
     std::int64_t hiddenOffsetField = 0;
     if (hiddenSheet) {
         bool wideHiddenName = false;
-        hiddenOffsetField = biff::writeBOUNDSHEET(out, sheetNameData(m_hiddenName, &wideHiddenName), wideHiddenName,
-                                                  true);
+        hiddenOffsetField =
+            biff::writeBOUNDSHEET(out, sheetNameData(m_hiddenName, &wideHiddenName), wideHiddenName, true);
     }
     m_strings.Write(out, std::uint32_t(out.position() - p0));
     biff::writeSUPBOOK(out, sheetCount);

@@ -29,7 +29,7 @@ public:
     int AddUnique(std::vector<std::uint8_t> data);
     void Add(std::vector<std::uint8_t> data) { m_records.push_back(std::move(data)); }
     std::size_t Count() const { return m_records.size(); }
-    std::uint64_t RecordsSize() const;   // with the 4-byte headers
+    std::uint64_t RecordsSize() const; // with the 4-byte headers
     void Write(FileSink& out) const;
 
 private:
@@ -112,7 +112,7 @@ private:
     // BLANK cells.
     struct CellState {
         Kind kind = Kind::Blank;
-        std::uint8_t flags = 0;     // mark in bits 0-2, merged in bit 3
+        std::uint8_t flags = 0; // mark in bits 0-2, merged in bit 3
     };
     // Kinds, marks and payloads of 4096 rows of a column, made on the first
     // value or merge among them.
@@ -172,7 +172,7 @@ private:
 
     std::uint64_t cellRecordSize(Kind kind, std::uint32_t payload) const;
     void writeCells(FileSink& out);
-    std::uint64_t hiddenSheetSize() const;   // its substream, with the BOUNDSHEET and TABID entry it adds
+    std::uint64_t hiddenSheetSize() const; // its substream, with the BOUNDSHEET and TABID entry it adds
     void writeHiddenSheet(FileSink& out);
 
     QString m_outputName;
@@ -186,10 +186,10 @@ private:
     biff::FilterArea m_filter;
 
     ZeroedBuffer m_styleMemory;
-    std::uint16_t* m_cellStyles = nullptr;   // column by column; zero is registry style 0
+    std::uint16_t* m_cellStyles = nullptr; // column by column; zero is registry style 0
     std::size_t m_cellCount = 0;
-    std::vector<std::vector<std::unique_ptr<ValueBlock>>> m_valueBlocks;   // [column][row / 4096]
-    std::uint64_t m_cellBytes = 0;   // the cell records' sizes with their headers
+    std::vector<std::vector<std::unique_ptr<ValueBlock>>> m_valueBlocks; // [column][row / 4096]
+    std::uint64_t m_cellBytes = 0;                                       // the cell records' sizes with their headers
     std::vector<double> m_numbers;
     // Label payloads (count, option byte, characters), each at an even offset
     // inside a chunk and never across chunks.
@@ -203,7 +203,7 @@ private:
     TcxXLSRecordsList m_colInfos{biff::kCOLINFO};
     TcxXLSRecordsList m_rowRecords{biff::kROW};
     std::vector<biff::MergedRange> m_merged;
-    ExportCellStyle m_defaultStyle;   // what a sheet without registered styles shows
+    ExportCellStyle m_defaultStyle; // what a sheet without registered styles shows
     XlsPalette m_palette;
     TcxXLSSharedStringTable m_strings;
     // XF index per (style, mark, merged), -1 until built.
@@ -215,12 +215,12 @@ private:
         Kind kind;
         std::uint32_t payload;
     };
-    QString m_hiddenName;   // empty: no hidden sheet
+    QString m_hiddenName; // empty: no hidden sheet
     int m_hiddenColumns = 0;
     int m_hiddenRows = 0;
     std::vector<HiddenCell> m_hiddenCells;
     std::uint64_t m_hiddenCellBytes = 0;
-    std::uint32_t m_hiddenShortened = 0;   // of the shared strings cut, those of the hidden sheet
+    std::uint32_t m_hiddenShortened = 0; // of the shared strings cut, those of the hidden sheet
 };
 
 } // namespace orvane::exporting

@@ -24,9 +24,9 @@ enum : std::uint16_t {
     kSplitMenuColors = 0xF11E,
 };
 constexpr std::uint16_t kContainerVersion = 0xF;
-constexpr std::uint16_t kHostControlShape = 201;   // the shape type of a form control
-constexpr std::uint32_t kGroupPatriarchFlags = 0x0005;   // a group, the drawing's top shape
-constexpr std::uint32_t kAnchoredShapeFlags = 0x0A00;   // has an anchor and a shape type
+constexpr std::uint16_t kHostControlShape = 201;       // the shape type of a form control
+constexpr std::uint32_t kGroupPatriarchFlags = 0x0005; // a group, the drawing's top shape
+constexpr std::uint32_t kAnchoredShapeFlags = 0x0A00;  // has an anchor and a shape type
 
 class Bytes {
 public:
@@ -74,17 +74,17 @@ std::vector<std::uint8_t> groupData(std::uint32_t shapes)
     Bytes b;
     b.header(kContainerVersion, 0, kDggContainer, (8 + fdggSize) + (8 + 18) + (8 + 16));
     b.header(0, 0, kFDGG, fdggSize);
-    b.u32(FilterDropDowns::kFirstShapeId + shapes - 1);   // the largest shape id in use
+    b.u32(FilterDropDowns::kFirstShapeId + shapes - 1); // the largest shape id in use
     b.u32(clusters + 1);
     b.u32(shapes);
-    b.u32(1);   // drawings
+    b.u32(1); // drawings
     for (std::uint32_t c = 0; c < clusters; ++c) {
         b.u32(FilterDropDowns::kDrawingId);
         b.u32(std::min(FilterDropDowns::kShapesPerCluster, shapes - c * FilterDropDowns::kShapesPerCluster));
     }
-    b.properties({{0x00BF, 0x00080008},    // text: fit the shape to its text
-                  {0x0181, 0x08000009},    // fill colour: system colour 9
-                  {0x01C0, 0x08000040}});  // line colour: system colour 0x40
+    b.properties({{0x00BF, 0x00080008},   // text: fit the shape to its text
+                  {0x0181, 0x08000009},   // fill colour: system colour 9
+                  {0x01C0, 0x08000040}}); // line colour: system colour 0x40
     b.header(0, 4, kSplitMenuColors, 16);
     for (const std::uint32_t colour : {0x0800000Du, 0x0800000Cu, 0x08000017u, 0x100000F7u})
         b.u32(colour);
@@ -97,17 +97,17 @@ void putDropDownShape(Bytes& b, std::uint32_t shapeId, std::uint16_t row, std::u
     b.header(2, kHostControlShape, kFSP, 8);
     b.u32(shapeId);
     b.u32(kAnchoredShapeFlags);
-    b.properties({{0x007F, 0x01040104},    // locked against grouping, selection and text edits
-                  {0x00BF, 0x00080008},    // text: fit the shape to its text
-                  {0x01BF, 0x00010000},    // fill: hit test off
-                  {0x01FF, 0x00080000},    // line: none drawn
-                  {0x03BF, 0x000A0000}});  // shown on screen, not printed
+    b.properties({{0x007F, 0x01040104},   // locked against grouping, selection and text edits
+                  {0x00BF, 0x00080008},   // text: fit the shape to its text
+                  {0x01BF, 0x00010000},   // fill: hit test off
+                  {0x01FF, 0x00080000},   // line: none drawn
+                  {0x03BF, 0x000A0000}}); // shown on screen, not printed
     // The anchor spans the caption row's cell; it moves with the cells but
     // keeps its size.
     b.header(0, 0, kClientAnchor, 18);
-    for (const std::uint16_t v : {std::uint16_t(1), column, std::uint16_t(0), row, std::uint16_t(0),
-                                  std::uint16_t(column + 1), std::uint16_t(0), std::uint16_t(row + 1),
-                                  std::uint16_t(0)})
+    for (const std::uint16_t v :
+         {std::uint16_t(1), column, std::uint16_t(0), row, std::uint16_t(0), std::uint16_t(column + 1),
+          std::uint16_t(0), std::uint16_t(row + 1), std::uint16_t(0)})
         b.u16(v);
     b.header(0, 0, kClientData, 0);
 }
@@ -118,28 +118,28 @@ void putDropDownShape(Bytes& b, std::uint32_t shapeId, std::uint16_t row, std::u
 std::vector<std::uint8_t> dropDownObject(std::uint16_t objectId)
 {
     Bytes b;
-    b.u16(0x0015);   // ftCmo
+    b.u16(0x0015); // ftCmo
     b.u16(18);
-    b.u16(0x0014);   // a drop-down
+    b.u16(0x0014); // a drop-down
     b.u16(objectId);
     b.u16(0x2101);
     b.zeros(12);
-    b.u16(0x000C);   // ftSbs
+    b.u16(0x000C); // ftSbs
     b.u16(20);
     b.zeros(20);
-    b.u16(0x0013);   // ftLbsData, reaching to the record's end
+    b.u16(0x0013); // ftLbsData, reaching to the record's end
     b.u16(0x0010);
-    b.u16(0);        // no formula
-    b.u16(0);        // no lines
-    b.u16(0);        // nothing selected
-    b.u16(0x0301);   // an AutoFilter's list, with a combo box
-    b.u16(0);        // no edit box
-    b.u16(0x0002);   // a simple drop-down
-    b.u16(20);       // lines shown when open
-    b.u16(130);      // its least width in pixels
-    b.u16(0);        // an empty text, 8-bit
+    b.u16(0);      // no formula
+    b.u16(0);      // no lines
+    b.u16(0);      // nothing selected
+    b.u16(0x0301); // an AutoFilter's list, with a combo box
+    b.u16(0);      // no edit box
+    b.u16(0x0002); // a simple drop-down
+    b.u16(20);     // lines shown when open
+    b.u16(130);    // its least width in pixels
+    b.u16(0);      // an empty text, 8-bit
     b.u8(0);
-    b.u8(0);         // padding to a 2-byte boundary
+    b.u8(0); // padding to a 2-byte boundary
     return std::move(b.data);
 }
 
@@ -170,10 +170,11 @@ FilterDropDowns::FilterDropDowns(const FilterArea& area)
     m_group = groupData(shapes);
 
     Bytes b;
-    b.header(kContainerVersion, 0, kDgContainer, kDrawingAtomSize + 8 + kGroupShapeSize + dropDowns * kDropDownShapeSize);
+    b.header(kContainerVersion, 0, kDgContainer,
+             kDrawingAtomSize + 8 + kGroupShapeSize + dropDowns * kDropDownShapeSize);
     b.header(0, std::uint16_t(kDrawingId), kFDG, 8);
     b.u32(shapes);
-    b.u32(kFirstShapeId + dropDowns);   // the last shape id of the drawing
+    b.u32(kFirstShapeId + dropDowns); // the last shape id of the drawing
     b.header(kContainerVersion, 0, kSpgrContainer, kGroupShapeSize + dropDowns * kDropDownShapeSize);
     b.header(kContainerVersion, 0, kSpContainer, kGroupShapeSize - 8);
     b.header(1, 0, kFSPGR, 16);
@@ -203,10 +204,7 @@ void FilterDropDowns::writeSheetObjects(FileSink& out) const
     }
 }
 
-std::uint64_t FilterDropDowns::groupSize() const
-{
-    return m_group.empty() ? 0 : continuedRecordSize(m_group.size());
-}
+std::uint64_t FilterDropDowns::groupSize() const { return m_group.empty() ? 0 : continuedRecordSize(m_group.size()); }
 
 std::uint64_t FilterDropDowns::sheetObjectsSize() const
 {

@@ -14,8 +14,8 @@ enum class ColorUse { Font, Background, Border };
 class XlsPalette {
 public:
     static constexpr int kSlots = 56;
-    static constexpr std::uint16_t kAutomatic = 0x7FFF;     // automatic font colour
-    static constexpr std::uint16_t kWindowColor = 64;       // system window colour
+    static constexpr std::uint16_t kAutomatic = 0x7FFF; // automatic font colour
+    static constexpr std::uint16_t kWindowColor = 64;   // system window colour
 
     explicit XlsPalette(ColorRef windowBackground);
 

@@ -37,7 +37,7 @@ void TcxXLSSharedStringTable::startBlock()
     m_blocks.emplace_back();
     m_blocks.back().reserve(kMaxRecordData);
     if (m_blocks.size() == 1)
-        m_blocks.back().resize(8);   // the two counters, filled when written
+        m_blocks.back().resize(8); // the two counters, filled when written
 }
 
 std::uint32_t TcxXLSSharedStringTable::Add(const char16_t* chars, std::size_t count, CharForm form)
@@ -46,8 +46,8 @@ std::uint32_t TcxXLSSharedStringTable::Add(const char16_t* chars, std::size_t co
         count = kept;
         ++m_shortened;
     }
-    const bool oneByte = form == CharForm::OneByteWhereItFits
-                         && std::all_of(chars, chars + count, [](char16_t c) { return c < 0x100; });
+    const bool oneByte =
+        form == CharForm::OneByteWhereItFits && std::all_of(chars, chars + count, [](char16_t c) { return c < 0x100; });
     const std::size_t charBytes = oneByte ? 1 : 2;
     const std::uint8_t options = oneByte ? 0 : 1;
     // A string's header goes where at least its first character fits beside
@@ -70,7 +70,7 @@ std::uint32_t TcxXLSSharedStringTable::Add(const char16_t* chars, std::size_t co
     while (done < count) {
         startBlock();
         block = &m_blocks.back();
-        block->push_back(options);   // each continuation repeats the option byte
+        block->push_back(options); // each continuation repeats the option byte
         const std::size_t part = std::min(count - done, (kMaxRecordData - 1) / charBytes);
         appendChars(*block, chars + done, part, charBytes);
         done += part;
@@ -109,7 +109,7 @@ void TcxXLSSharedStringTable::Write(FileSink& sink, std::uint32_t streamOffset) 
 {
     if (m_count == 0)
         return;
-    std::vector<std::uint32_t> blockData(m_blocks.size());   // stream offset of each block's data
+    std::vector<std::uint32_t> blockData(m_blocks.size()); // stream offset of each block's data
     std::uint32_t at = streamOffset;
     for (std::size_t b = 0; b < m_blocks.size(); ++b) {
         blockData[b] = at + 4;
@@ -121,8 +121,8 @@ void TcxXLSSharedStringTable::Write(FileSink& sink, std::uint32_t streamOffset) 
         sink.u16(b == 0 ? kRecordSst : kRecordContinue);
         sink.u16(std::uint16_t(block.size()));
         if (b == 0) {
-            sink.u32(m_count);   // additions
-            sink.u32(m_count);   // distinct entries
+            sink.u32(m_count); // additions
+            sink.u32(m_count); // distinct entries
             sink.write(block.data() + 8, block.size() - 8);
         } else {
             sink.write(block.data(), block.size());
@@ -136,8 +136,8 @@ void TcxXLSSharedStringTable::Write(FileSink& sink, std::uint32_t streamOffset) 
     sink.u16(std::uint16_t(d));
     for (std::uint32_t i = 0; i < k; ++i) {
         const std::uint32_t entry = i * d;
-        const std::uint32_t offset = entry < m_count
-            ? blockData[m_positions[entry].block] + m_positions[entry].offset : 0;
+        const std::uint32_t offset =
+            entry < m_count ? blockData[m_positions[entry].block] + m_positions[entry].offset : 0;
         sink.u32(offset);
         sink.u16(0);
         sink.u16(0);

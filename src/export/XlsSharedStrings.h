@@ -43,7 +43,7 @@ public:
 private:
     struct Position {
         std::uint32_t block;
-        std::uint32_t offset;   // where the string's header begins in the block's data
+        std::uint32_t offset; // where the string's header begins in the block's data
     };
     void startBlock();
 

@@ -27,10 +27,7 @@ namespace orvane::exporting {
 namespace {
 
 // libxlsxwriter's colours are 0xRRGGBB, the styles' 0x00BBGGRR.
-lxw_color_t lxwColor(ColorRef c)
-{
-    return lxw_color_t(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
-}
+lxw_color_t lxwColor(ColorRef c) { return lxw_color_t(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF)); }
 
 std::uint8_t lxwBorder(const ExportCellBorder& b)
 {
@@ -39,10 +36,7 @@ std::uint8_t lxwBorder(const ExportCellBorder& b)
     return b.Width == 1 ? LXW_BORDER_THIN : b.Width == 2 ? LXW_BORDER_MEDIUM : LXW_BORDER_THICK;
 }
 
-EcxExportData invalidCellDimension()
-{
-    return EcxExportData(QStringLiteral("Invalid cell dimension"));
-}
+EcxExportData invalidCellDimension() { return EcxExportData(QStringLiteral("Invalid cell dimension")); }
 
 // Appends UTF-8 of UTF-16 characters; a lone surrogate becomes U+FFFD.
 void appendUtf8(std::string& out, const char16_t* p, std::size_t n)
@@ -91,8 +85,7 @@ TcxXLSXExportProvider::NumericLocale::~NumericLocale()
         std::setlocale(LC_NUMERIC, m_saved.c_str());
 }
 
-std::unique_ptr<IcxExportProvider> TcxXLSXExportProvider::Create(const QString& fileName,
-                                                                 const SystemColors& colors)
+std::unique_ptr<IcxExportProvider> TcxXLSXExportProvider::Create(const QString& fileName, const SystemColors& colors)
 {
     return std::make_unique<TcxXLSXExportProvider>(fileName, colors);
 }
@@ -123,8 +116,7 @@ TcxXLSXExportProvider::TcxXLSXExportProvider(const QString& fileName, const Syst
     m_workbook = workbook_new_opt(m_workFileName.constData(), &options);
     if (!m_workbook)
         throw FileWriteError(QStringLiteral("Cannot create file \"%1\"").arg(QDir::toNativeSeparators(m_workFile)));
-    const QString sheetName =
-        TcxXLSExportProvider::AcceptableSheetName(QFileInfo(m_outputName).completeBaseName());
+    const QString sheetName = TcxXLSExportProvider::AcceptableSheetName(QFileInfo(m_outputName).completeBaseName());
     m_sheet = workbook_add_worksheet(m_workbook, sheetName.toUtf8().constData());
     if (!m_sheet)
         m_sheet = workbook_add_worksheet(m_workbook, nullptr);
@@ -327,8 +319,8 @@ void TcxXLSXExportProvider::PutText(int column, int row, QByteArrayView text)
 {
     if (!validCell(column, row) || text.isEmpty())
         return;
-    const int charset = m_styles.Count() ? m_styles.StyleAt(styleOf(column, row)).FontCharset
-                                          : m_defaultStyle.FontCharset;
+    const int charset =
+        m_styles.Count() ? m_styles.StyleAt(styleOf(column, row)).FontCharset : m_defaultStyle.FontCharset;
     PutWideText(column, row, decodeCodePage(text, codePageForCharset(charset)));
 }
 
@@ -338,10 +330,7 @@ void TcxXLSXExportProvider::PutWideText(int column, int row, QStringView text)
         putPending(column, row, Kind::Text, NoMark, 0, text);
 }
 
-void TcxXLSXExportProvider::PutDisplayText(int column, int row, QStringView text)
-{
-    PutWideText(column, row, text);
-}
+void TcxXLSXExportProvider::PutDisplayText(int column, int row, QStringView text) { PutWideText(column, row, text); }
 
 void TcxXLSXExportProvider::PutValue(int column, int row, const QVariant& value)
 {
@@ -359,26 +348,16 @@ void TcxXLSXExportProvider::PutValue(int column, int row, const QVariant& value)
     case QMetaType::Float:
     case QMetaType::Double:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        PutNumber(column, row, value.toDouble());
-        return;
+    case QMetaType::ULongLong: PutNumber(column, row, value.toDouble()); return;
     case QMetaType::QDateTime: {
         const double serial = dateTimeSerial(value.toDateTime());
         put(serial, serial == std::trunc(serial) ? DateMark : DateTimeMark);
         return;
     }
-    case QMetaType::QDate:
-        put(dateSerial(value.toDate()), DateMark);
-        return;
-    case QMetaType::QTime:
-        put(timeSerial(value.toTime()), TimeMark);
-        return;
-    case QMetaType::QString:
-        PutWideText(column, row, value.toString());
-        return;
-    case QMetaType::Bool:
-        putPending(column, row, Kind::Boolean, NoMark, value.toBool() ? 1 : 0, {});
-        return;
+    case QMetaType::QDate: put(dateSerial(value.toDate()), DateMark); return;
+    case QMetaType::QTime: put(timeSerial(value.toTime()), TimeMark); return;
+    case QMetaType::QString: PutWideText(column, row, value.toString()); return;
+    case QMetaType::Bool: putPending(column, row, Kind::Boolean, NoMark, value.toBool() ? 1 : 0, {}); return;
     default:
         if (value.metaType() == QMetaType::fromType<ExportCurrency>())
             put(double(value.value<ExportCurrency>().scaled) / 10000.0, CurrencyMark);
@@ -564,9 +543,7 @@ void TcxXLSXExportProvider::writeRow(int row, std::size_t& pending, std::size_t&
             case Kind::Text:
                 check(worksheet_write_string(m_sheet, y, column, m_textArena.c_str() + cell.text, format), "text");
                 break;
-            case Kind::Number:
-                check(worksheet_write_number(m_sheet, y, column, cell.number, format), "number");
-                break;
+            case Kind::Number: check(worksheet_write_number(m_sheet, y, column, cell.number, format), "number"); break;
             case Kind::Boolean:
                 check(worksheet_write_boolean(m_sheet, y, column, cell.number != 0, format), "Boolean");
                 break;
@@ -594,8 +571,8 @@ void TcxXLSXExportProvider::checkTemporaryFiles()
         errno = 0;
         if (std::fflush(sheet->optimize_tmpfile) != 0 || std::ferror(sheet->optimize_tmpfile)) {
             const bool noSpace = errno == 0 || isNoSpaceError(errno);
-            throw FileWriteError(fileWriteFailure(m_outputName, QStringLiteral("a temporary file could not be written"),
-                                                  noSpace));
+            throw FileWriteError(
+                fileWriteFailure(m_outputName, QStringLiteral("a temporary file could not be written"), noSpace));
         }
     }
 }

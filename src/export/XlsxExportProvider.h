@@ -29,7 +29,6 @@ class ReplacingFile;
 
 namespace orvane::exporting {
 
-
 class TcxXLSXExportProvider final : public IcxExportProvider {
 public:
     static constexpr int kMaxColumns = 16384;
@@ -82,13 +81,13 @@ private:
         Kind kind;
         Mark mark;
         double number;
-        std::size_t text;   // offset of its UTF-8 text in m_textArena
+        std::size_t text; // offset of its UTF-8 text in m_textArena
     };
     // The styles of a column's record rows: pattern[(row - firstRow) % size].
     struct ColumnStyles {
         int firstRow = 0, rowCount = 0;
         std::vector<std::uint16_t> pattern;
-        int format = -1;   // the style that is the column's format, -1 for none
+        int format = -1; // the style that is the column's format, -1 for none
         int pixelWidth = -1;
     };
     struct StyledCell {
@@ -133,7 +132,7 @@ private:
     QString m_outputName;
     SystemColors m_colors;
     std::unique_ptr<ReplacingFile> m_output;
-    QString m_workFile;   // where the library writes the package before it is put in place
+    QString m_workFile; // where the library writes the package before it is put in place
     QByteArray m_workFileName, m_temporaryFolder;
     lxw_workbook* m_workbook = nullptr;
     lxw_worksheet* m_sheet = nullptr;
@@ -143,17 +142,17 @@ private:
 
     int m_columnCount = -1;
     int m_rowCount = -1;
-    int m_nextRow = 0;   // the first row not yet written
+    int m_nextRow = 0; // the first row not yet written
     bool m_settled = false;
     std::vector<ColumnStyles> m_columns;
-    std::vector<std::map<int, std::uint16_t>> m_overrides;   // per column: row -> style, before settling
-    std::vector<StyledCell> m_styledCells;                   // after settling, by row and column
+    std::vector<std::map<int, std::uint16_t>> m_overrides; // per column: row -> style, before settling
+    std::vector<StyledCell> m_styledCells;                 // after settling, by row and column
     std::size_t m_styledAt = 0;
     std::map<int, int> m_rowHeights;
     std::vector<PendingCell> m_pending;
     std::string m_textArena;
     std::string m_scratch;
-    std::vector<lxw_format*> m_formats;   // per (style, mark), created on first use
+    std::vector<lxw_format*> m_formats; // per (style, mark), created on first use
     struct Range {
         int firstRow, lastRow, firstColumn, lastColumn;
     };

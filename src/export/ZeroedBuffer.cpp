@@ -57,8 +57,7 @@ ZeroedBuffer::~ZeroedBuffer() { release(); }
 ZeroedBuffer::ZeroedBuffer(ZeroedBuffer&& other) noexcept
     : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
       m_mapping(std::exchange(other.m_mapping, nullptr)), m_mappingSize(std::exchange(other.m_mappingSize, 0))
-{
-}
+{}
 
 ZeroedBuffer& ZeroedBuffer::operator=(ZeroedBuffer&& other) noexcept
 {

@@ -11,12 +11,33 @@ namespace orvane::filter {
 
 QString displayOperatorText(DisplayOperator op)
 {
-    static const char* const texts[] = {
-        "", "equals", "does not equal", "is less than", "is less than or equal to", "is greater than",
-        "is greater than or equal to", "like", "not like", "is blank", "is not blank", "between",
-        "not between", "in", "not in", "is yesterday", "is today", "is tomorrow", "is last week",
-        "is last month", "is last year", "is this week", "is this month", "is this year", "is next week",
-        "is next month", "is next year"};
+    static const char* const texts[] = {"",
+                                        "equals",
+                                        "does not equal",
+                                        "is less than",
+                                        "is less than or equal to",
+                                        "is greater than",
+                                        "is greater than or equal to",
+                                        "like",
+                                        "not like",
+                                        "is blank",
+                                        "is not blank",
+                                        "between",
+                                        "not between",
+                                        "in",
+                                        "not in",
+                                        "is yesterday",
+                                        "is today",
+                                        "is tomorrow",
+                                        "is last week",
+                                        "is last month",
+                                        "is last year",
+                                        "is this week",
+                                        "is this month",
+                                        "is this year",
+                                        "is next week",
+                                        "is next month",
+                                        "is next year"};
     const int number = int(op);
     if (number < int(DisplayOperator::Equals) || number > int(DisplayOperator::NextYear))
         return QString();
@@ -37,9 +58,7 @@ QList<DisplayOperator> offeredDisplayOperators(store::FieldKind kind, bool build
         // mask box without a mask
         range(D::Equals, builder ? D::NotInList : D::IsNotBlank);
         break;
-    case store::FieldKind::Boolean:
-        list << D::Equals << D::NotEquals << D::IsBlank << D::IsNotBlank;
-        break;
+    case store::FieldKind::Boolean: list << D::Equals << D::NotEquals << D::IsBlank << D::IsNotBlank; break;
     case store::FieldKind::Date:
         range(D::Equals, D::GreaterOrEqual);
         range(D::IsBlank, builder ? D::NextYear : D::IsNotBlank);
@@ -108,8 +127,7 @@ bool convertsToFieldKind(const QVariant& value, store::FieldKind kind)
     if (isNullValue(value))
         return true;
     switch (kind) {
-    case store::FieldKind::Text:
-        return true;
+    case store::FieldKind::Text: return true;
     case store::FieldKind::Number: {
         if (value.metaType().id() != QMetaType::QString)
             return value.canConvert<double>();
@@ -119,10 +137,8 @@ bool convertsToFieldKind(const QVariant& value, store::FieldKind kind)
             QLocale::c().toDouble(value.toString().trimmed(), &ok);
         return ok;
     }
-    case store::FieldKind::Date:
-        return isDateValue(value);
-    case store::FieldKind::Boolean:
-        return value.metaType().id() == QMetaType::Bool;
+    case store::FieldKind::Date: return isDateValue(value);
+    case store::FieldKind::Boolean: return value.metaType().id() == QMetaType::Bool;
     }
     return false;
 }

@@ -18,10 +18,32 @@ namespace orvane::filter {
 // displayOperatorOf() translate. None is the empty entry of a second line.
 enum class DisplayOperator : int {
     None = 0,
-    Equals, NotEquals, Less, LessOrEqual, Greater, GreaterOrEqual, Like, NotLike,
-    IsBlank, IsNotBlank, Between, NotBetween, InList, NotInList,
-    Yesterday, Today, Tomorrow, LastWeek, LastMonth, LastYear,
-    ThisWeek, ThisMonth, ThisYear, NextWeek, NextMonth, NextYear,
+    Equals,
+    NotEquals,
+    Less,
+    LessOrEqual,
+    Greater,
+    GreaterOrEqual,
+    Like,
+    NotLike,
+    IsBlank,
+    IsNotBlank,
+    Between,
+    NotBetween,
+    InList,
+    NotInList,
+    Yesterday,
+    Today,
+    Tomorrow,
+    LastWeek,
+    LastMonth,
+    LastYear,
+    ThisWeek,
+    ThisMonth,
+    ThisYear,
+    NextWeek,
+    NextMonth,
+    NextYear,
 };
 
 // Two values: "between" and "not between".
@@ -40,10 +62,7 @@ constexpr bool isBlankTest(DisplayOperator op)
     return op == DisplayOperator::IsBlank || op == DisplayOperator::IsNotBlank;
 }
 // No value box: the blank tests and the relative dates.
-constexpr bool takesNoValue(DisplayOperator op)
-{
-    return isBlankTest(op) || op >= DisplayOperator::Yesterday;
-}
+constexpr bool takesNoValue(DisplayOperator op) { return isBlankTest(op) || op >= DisplayOperator::Yesterday; }
 // A pattern with wildcards: "like" and "not like".
 constexpr bool isLikeOperator(DisplayOperator op)
 {

@@ -8,10 +8,7 @@ using enum orvane::filter::TcxFilterCriteriaOption;
 
 namespace orvane::filter {
 
-void throwFilterOptionsNotSupported()
-{
-    throw DatabaseError(QStringLiteral("FilterOptions are not supported"));
-}
+void throwFilterOptionsNotSupported() { throw DatabaseError(QStringLiteral("FilterOptions are not supported")); }
 
 // --- nodes
 
@@ -35,11 +32,9 @@ TcxCustomFilterCriteriaItem::~TcxCustomFilterCriteriaItem()
 }
 
 TcxFilterCriteriaItemList::TcxFilterCriteriaItemList(TcxDBDataFilterCriteria& criteria,
-                                                     TcxFilterCriteriaItemList* parent,
-                                                     TcxFilterBoolOperatorKind kind)
+                                                     TcxFilterCriteriaItemList* parent, TcxFilterBoolOperatorKind kind)
     : TcxCustomFilterCriteriaItem(criteria, parent), m_kind(kind)
-{
-}
+{}
 
 TcxFilterCriteriaItemList::~TcxFilterCriteriaItemList()
 {
@@ -59,12 +54,11 @@ void TcxFilterCriteriaItemList::SetBoolOperatorKind(TcxFilterBoolOperatorKind ki
     Criteria().Changed();
 }
 
-TcxFilterCriteriaItem::TcxFilterCriteriaItem(TcxDBDataFilterCriteria& criteria,
-                                             TcxFilterCriteriaItemList* parent, int columnId,
-                                             TcxFilterOperatorKind kind, const QString& displayText,
+TcxFilterCriteriaItem::TcxFilterCriteriaItem(TcxDBDataFilterCriteria& criteria, TcxFilterCriteriaItemList* parent,
+                                             int columnId, TcxFilterOperatorKind kind, const QString& displayText,
                                              const QVariant& value)
-    : TcxCustomFilterCriteriaItem(criteria, parent), m_displayText(displayText),
-      m_columnId(columnId), m_kind(kind), m_value(value)
+    : TcxCustomFilterCriteriaItem(criteria, parent), m_displayText(displayText), m_columnId(columnId), m_kind(kind),
+      m_value(value)
 {
     rebuildOperator();
 }
@@ -123,19 +117,15 @@ QString TcxFilterCriteriaItem::FieldText() const
     return QLatin1Char('[') + column->fieldName + QLatin1Char(']');
 }
 
-QString TcxFilterCriteriaItem::FilterText() const
-{
-    return m_operator->WriteCondition(FieldText());
-}
+QString TcxFilterCriteriaItem::FilterText() const { return m_operator->WriteCondition(FieldText()); }
 
 QString TcxFilterCriteriaItem::DisplayText() const
 {
     const auto column = Column();
     const TcxFilterOperator& op = *m_operator;
-    const bool description = Criteria().Options().testFlag(fcoShowOperatorDescription)
-                             || op.IsDescription();
-    QString text = (column ? column->caption : QString()) + QLatin1Char(' ')
-                   + (description ? op.Description() : op.Symbol());
+    const bool description = Criteria().Options().testFlag(fcoShowOperatorDescription) || op.IsDescription();
+    QString text =
+        (column ? column->caption : QString()) + QLatin1Char(' ') + (description ? op.Description() : op.Symbol());
     const QString value = op.AdjustDisplayValue(m_displayText);
     if (!value.isEmpty())
         text += QLatin1Char(' ') + value;
@@ -156,17 +146,13 @@ TcxDBDataFilterCriteria::~TcxDBDataFilterCriteria()
     m_root.reset();
 }
 
-QDate TcxDBDataFilterCriteria::CurrentDate() const
-{
-    return m_today ? m_today() : QDate::currentDate();
-}
+QDate TcxDBDataFilterCriteria::CurrentDate() const { return m_today ? m_today() : QDate::currentDate(); }
 
 bool TcxDBDataFilterCriteria::IsValueNull(const QVariant& value) const
 {
     if (isNullValue(value))
         return true;
-    return m_options.testFlag(fcoSoftNull) && value.metaType().id() == QMetaType::QString
-           && value.toString().isEmpty();
+    return m_options.testFlag(fcoSoftNull) && value.metaType().id() == QMetaType::QString && value.toString().isEmpty();
 }
 
 std::unique_ptr<TcxFilterOperator> TcxDBDataFilterCriteria::CreateOperator(TcxFilterCriteriaItem& c) const
@@ -208,8 +194,7 @@ std::unique_ptr<TcxFilterOperator> TcxDBDataFilterCriteria::CreateOperator(TcxFi
 }
 
 TcxFilterCriteriaItem* TcxDBDataFilterCriteria::AddCondition(TcxFilterCriteriaItemList* group, int columnId,
-                                                             TcxFilterOperatorKind kind,
-                                                             const QString& displayText,
+                                                             TcxFilterOperatorKind kind, const QString& displayText,
                                                              const QVariant& value)
 {
     return inOneChange(*this, [&] {
@@ -293,10 +278,7 @@ TcxFilterCriteriaItem* TcxDBDataFilterCriteria::FindColumnCondition(int columnId
     return findIn(*m_root, columnId);
 }
 
-void TcxDBDataFilterCriteria::BeginChange()
-{
-    ++m_lockCount;
-}
+void TcxDBDataFilterCriteria::BeginChange() { ++m_lockCount; }
 
 void TcxDBDataFilterCriteria::EndChange()
 {
@@ -338,15 +320,9 @@ QString TcxDBDataFilterCriteria::groupText(const TcxFilterCriteriaItemList& grou
     return text;
 }
 
-QString TcxDBDataFilterCriteria::BuildFilterText() const
-{
-    return groupText(*m_root, false);
-}
+QString TcxDBDataFilterCriteria::BuildFilterText() const { return groupText(*m_root, false); }
 
-QString TcxDBDataFilterCriteria::BuildDisplayText() const
-{
-    return groupText(*m_root, true);
-}
+QString TcxDBDataFilterCriteria::BuildDisplayText() const { return groupText(*m_root, true); }
 
 void TcxDBDataFilterCriteria::prepareAll(const TcxFilterCriteriaItemList& group)
 {

@@ -36,7 +36,7 @@ namespace orvane::filter {
 // What the criteria need to know of a grid column.
 struct FilterColumn {
     int id = -1;
-    QString fieldName;   // empty: the column has no table field
+    QString fieldName; // empty: the column has no table field
     store::FieldKind kind = store::FieldKind::Text;
     QString caption;
 };
@@ -133,9 +133,8 @@ public:
 
 private:
     friend class TcxDBDataFilterCriteria;
-    TcxFilterCriteriaItem(TcxDBDataFilterCriteria& criteria, TcxFilterCriteriaItemList* parent,
-                          int columnId, TcxFilterOperatorKind kind, const QString& displayText,
-                          const QVariant& value);
+    TcxFilterCriteriaItem(TcxDBDataFilterCriteria& criteria, TcxFilterCriteriaItemList* parent, int columnId,
+                          TcxFilterOperatorKind kind, const QString& displayText, const QVariant& value);
     void rebuildOperator();
 
     QString m_displayText;
@@ -156,19 +155,16 @@ Q_DECLARE_FLAGS(TcxFilterCriteriaOptions, TcxFilterCriteriaOption)
 class TcxDBDataFilterCriteria : public QObject {
     Q_OBJECT
 public:
-    explicit TcxDBDataFilterCriteria(const FilterColumnSource* columns = nullptr,
-                                     QObject* parent = nullptr);
+    explicit TcxDBDataFilterCriteria(const FilterColumnSource* columns = nullptr, QObject* parent = nullptr);
     ~TcxDBDataFilterCriteria() override;
 
     // --- the tree
     TcxFilterCriteriaItemList* Root() const { return m_root.get(); }
     // Appends a condition to group (nullptr: the root); one announcement.
-    TcxFilterCriteriaItem* AddCondition(TcxFilterCriteriaItemList* group, int columnId,
-                                        TcxFilterOperatorKind kind, const QString& displayText,
-                                        const QVariant& value);
+    TcxFilterCriteriaItem* AddCondition(TcxFilterCriteriaItemList* group, int columnId, TcxFilterOperatorKind kind,
+                                        const QString& displayText, const QVariant& value);
     // Appends an empty group to parent (nullptr: the root); announced at once.
-    TcxFilterCriteriaItemList* AddGroup(TcxFilterCriteriaItemList* parent,
-                                        TcxFilterBoolOperatorKind kind);
+    TcxFilterCriteriaItemList* AddGroup(TcxFilterCriteriaItemList* parent, TcxFilterBoolOperatorKind kind);
     // Removes every condition of the column and tidies the groups it leaves.
     void RemoveColumnConditions(int columnId);
     // Frees every child of the root and sets the root kind to AND.

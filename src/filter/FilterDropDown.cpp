@@ -27,11 +27,9 @@ namespace {
 // the entries shown, every row as high as the font's line.
 class EntryModel final : public QAbstractListModel {
 public:
-    EntryModel(const QList<TcxFilterValueItem>& entries, const std::vector<int>& shown, int rowHeight,
-               QObject* parent)
+    EntryModel(const QList<TcxFilterValueItem>& entries, const std::vector<int>& shown, int rowHeight, QObject* parent)
         : QAbstractListModel(parent), m_entries(entries), m_shown(shown), m_rowHeight(rowHeight)
-    {
-    }
+    {}
     int rowCount(const QModelIndex& parent = QModelIndex()) const override
     {
         return parent.isValid() ? 0 : int(m_shown.size());
@@ -41,12 +39,9 @@ public:
         if (!index.isValid() || index.row() >= int(m_shown.size()))
             return QVariant();
         switch (role) {
-        case Qt::DisplayRole:
-            return m_entries.at(m_shown[index.row()]).displayText;
-        case Qt::SizeHintRole:
-            return QSize(0, m_rowHeight);
-        default:
-            return QVariant();
+        case Qt::DisplayRole: return m_entries.at(m_shown[index.row()]).displayText;
+        case Qt::SizeHintRole: return QSize(0, m_rowHeight);
+        default: return QVariant();
         }
     }
     // Announces that the entries shown were replaced.
@@ -77,7 +72,7 @@ FilterDropDown::FilterDropDown(QList<TcxFilterValueItem> entries, int highlighte
     setFrameShape(QFrame::Box);
     m_shown.resize(m_entries.size());
     std::iota(m_shown.begin(), m_shown.end(), 0);
-    const int rowHeight = QFontMetrics(font()).height();   // the height of "Qq"
+    const int rowHeight = QFontMetrics(font()).height(); // the height of "Qq"
     m_list = new QListView(this);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setMouseTracking(true);
@@ -164,10 +159,7 @@ void FilterDropDown::narrowTo(const QString& text)
     m_list->scrollTo(m_list->currentIndex());
 }
 
-void FilterDropDown::setCurrentEntry(int row)
-{
-    m_list->setCurrentIndex(m_list->model()->index(row, 0));
-}
+void FilterDropDown::setCurrentEntry(int row) { m_list->setCurrentIndex(m_list->model()->index(row, 0)); }
 
 void FilterDropDown::popup(const QPoint& topRight)
 {
@@ -194,9 +186,7 @@ void FilterDropDown::pickEntry(int row)
 void FilterDropDown::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
-    case Qt::Key_Escape:
-        close();
-        return;
+    case Qt::Key_Escape: close(); return;
     case Qt::Key_Up:
     case Qt::Key_Down: {
         const int step = event->key() == Qt::Key_Up ? -1 : 1;
@@ -206,15 +196,13 @@ void FilterDropDown::keyPressEvent(QKeyEvent* event)
         return;
     }
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        pickEntry(m_list->currentIndex().row());
-        return;
+    case Qt::Key_Enter: pickEntry(m_list->currentIndex().row()); return;
     default:
         // Typing (and its editing keys) goes to the search box.
-        if (m_search && (!event->text().isEmpty() || event->key() == Qt::Key_Backspace
-                         || event->key() == Qt::Key_Delete || event->key() == Qt::Key_Left
-                         || event->key() == Qt::Key_Right || event->key() == Qt::Key_Home
-                         || event->key() == Qt::Key_End)) {
+        if (m_search
+            && (!event->text().isEmpty() || event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete
+                || event->key() == Qt::Key_Left || event->key() == Qt::Key_Right || event->key() == Qt::Key_Home
+                || event->key() == Qt::Key_End)) {
             QCoreApplication::sendEvent(m_search, event);
             return;
         }

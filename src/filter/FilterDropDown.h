@@ -28,8 +28,7 @@ public:
     // Lists the entries with one highlighted (none: -1), showing at most
     // maxRows rows at once (all when 0), as wide as the widest entry or
     // fixedWidth pixels when that is above 0.
-    FilterDropDown(QList<TcxFilterValueItem> entries, int highlighted, int maxRows, int fixedWidth,
-                   QWidget* parent);
+    FilterDropDown(QList<TcxFilterValueItem> entries, int highlighted, int maxRows, int fixedWidth, QWidget* parent);
 
     const QList<TcxFilterValueItem>& entries() const { return m_entries; }
     QListView* list() const { return m_list; }
@@ -58,7 +57,7 @@ private:
     int fittingWidth(bool scrolls) const;
 
     QList<TcxFilterValueItem> m_entries;
-    std::vector<int> m_shown;   // the entries the list shows, by index, in order
+    std::vector<int> m_shown; // the entries the list shows, by index, in order
     QListView* m_list;
     QLineEdit* m_search = nullptr;
 };

@@ -13,17 +13,34 @@ namespace orvane::filter {
 
 namespace {
 
-const char* const kDescriptions[] = {
-    "equals", "does not equal", "is less than", "is less than or equal to", "is greater than",
-    "is greater than or equal to", "like", "not like", "between", "not between", "in", "not in",
-    "is yesterday", "is today", "is tomorrow", "is last week", "is last month", "is last year",
-    "is this week", "is this month", "is this year", "is next week", "is next month",
-    "is next year"};
+const char* const kDescriptions[] = {"equals",
+                                     "does not equal",
+                                     "is less than",
+                                     "is less than or equal to",
+                                     "is greater than",
+                                     "is greater than or equal to",
+                                     "like",
+                                     "not like",
+                                     "between",
+                                     "not between",
+                                     "in",
+                                     "not in",
+                                     "is yesterday",
+                                     "is today",
+                                     "is tomorrow",
+                                     "is last week",
+                                     "is last month",
+                                     "is last year",
+                                     "is this week",
+                                     "is this month",
+                                     "is this year",
+                                     "is next week",
+                                     "is next month",
+                                     "is next year"};
 
 bool isNumeric(const QVariant& v)
 {
-    return isWholeNumber(v) || isFloatNumber(v) || isCurrency(v)
-           || v.metaType().id() == QMetaType::Bool;
+    return isWholeNumber(v) || isFloatNumber(v) || isCurrency(v) || v.metaType().id() == QMetaType::Bool;
 }
 
 double numeric(const QVariant& v)
@@ -47,15 +64,12 @@ std::optional<int> compareValues(const QVariant& a, const QVariant& b, bool case
         const QDateTime x = dateValue(a), y = dateValue(b);
         return x < y ? -1 : (x > y ? 1 : 0);
     }
-    const int c = QString::compare(a.toString(), b.toString(),
-                                   caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    const int c =
+        QString::compare(a.toString(), b.toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-QStringList splitDisplay(const QString& displayText)
-{
-    return displayText.split(QLatin1Char(';'));
-}
+QStringList splitDisplay(const QString& displayText) { return displayText.split(QLatin1Char(';')); }
 
 } // namespace
 
@@ -317,20 +331,16 @@ bool TcxFilterNotNullOperator::IsMatch(const QVariant& row) const { return !TcxF
 QString TcxFilterNotNullOperator::Description() const { return QStringLiteral("is not blank"); }
 QString TcxFilterNotNullOperator::Symbol() const { return QStringLiteral("<>"); }
 
-
 // --- relative dates
 
-TcxFilterDateOperator::TcxFilterDateOperator(TcxFilterCriteriaItem& condition)
-    : TcxFilterOperator(condition)
-{
-}
+TcxFilterDateOperator::TcxFilterDateOperator(TcxFilterCriteriaItem& condition) : TcxFilterOperator(condition) {}
 
 QString TcxFilterDateOperator::WriteCondition(const QString& fieldText) const
 {
     const QString d1 = WriteValue(QDateTime(m_d1, QTime(0, 0)));
     const QString d2 = WriteValue(QDateTime(m_d2, QTime(0, 0)));
-    return QLatin1Char('(') + d1 + QStringLiteral(" <= ") + fieldText + QStringLiteral(") AND (")
-           + fieldText + QStringLiteral(" < ") + d2 + QLatin1Char(')');
+    return QLatin1Char('(') + d1 + QStringLiteral(" <= ") + fieldText + QStringLiteral(") AND (") + fieldText
+           + QStringLiteral(" < ") + d2 + QLatin1Char(')');
 }
 
 QString TcxFilterDateOperator::AdjustDisplayValue(const QString&) const { return {}; }
@@ -361,13 +371,14 @@ QDate monthStart(const QDate& d, int monthsAhead) { return QDate(d.year(), d.mon
 QDate yearStart(const QDate& d, int yearsAhead) { return QDate(d.year() + yearsAhead, 1, 1); }
 } // namespace
 
-#define ORVANE_DATE_RANGE(Name, Kind, D1, D2)                                                   \
-    QString Name::Description() const { return operatorKindDescription(Kind); }                 \
-    void Name::range(const QDate& T, const QDate& W, QDate& d1, QDate& d2) const                \
-    {                                                                                           \
-        (void)T; (void)W;                                                                       \
-        d1 = D1;                                                                                \
-        d2 = D2;                                                                                \
+#define ORVANE_DATE_RANGE(Name, Kind, D1, D2)                                                                          \
+    QString Name::Description() const { return operatorKindDescription(Kind); }                                        \
+    void Name::range(const QDate& T, const QDate& W, QDate& d1, QDate& d2) const                                       \
+    {                                                                                                                  \
+        (void)T;                                                                                                       \
+        (void)W;                                                                                                       \
+        d1 = D1;                                                                                                       \
+        d2 = D2;                                                                                                       \
     }
 ORVANE_DATE_RANGE(TcxFilterYesterdayOperator, foYesterday, T.addDays(-1), T)
 ORVANE_DATE_RANGE(TcxFilterTodayOperator, foToday, T, T.addDays(1))

@@ -16,15 +16,32 @@ class TcxFilterCriteriaItem;
 
 // Stored as one byte in the stream form; the numbers are fixed.
 enum class TcxFilterOperatorKind : quint8 {
-    foEqual = 0, foNotEqual = 1, foLess = 2, foLessEqual = 3, foGreater = 4,
-    foGreaterEqual = 5, foLike = 6, foNotLike = 7, foBetween = 8, foNotBetween = 9,
-    foInList = 10, foNotInList = 11, foYesterday = 12, foToday = 13, foTomorrow = 14,
-    foLastWeek = 15, foLastMonth = 16, foLastYear = 17, foThisWeek = 18,
-    foThisMonth = 19, foThisYear = 20, foNextWeek = 21, foNextMonth = 22,
+    foEqual = 0,
+    foNotEqual = 1,
+    foLess = 2,
+    foLessEqual = 3,
+    foGreater = 4,
+    foGreaterEqual = 5,
+    foLike = 6,
+    foNotLike = 7,
+    foBetween = 8,
+    foNotBetween = 9,
+    foInList = 10,
+    foNotInList = 11,
+    foYesterday = 12,
+    foToday = 13,
+    foTomorrow = 14,
+    foLastWeek = 15,
+    foLastMonth = 16,
+    foLastYear = 17,
+    foThisWeek = 18,
+    foThisMonth = 19,
+    foThisYear = 20,
+    foNextWeek = 21,
+    foNextMonth = 22,
     foNextYear = 23
 };
 inline constexpr int kLastOperatorKind = int(TcxFilterOperatorKind::foNextYear);
-
 
 // Boolean kind of a group; one byte in the stream form.
 enum class TcxFilterBoolOperatorKind : quint8 { fboAnd = 0, fboOr = 1, fboNotAnd = 2, fboNotOr = 3 };
@@ -130,7 +147,11 @@ protected:
     // The pattern with doubled percent wildcards reduced, and whether it
     // has a leading / trailing percent wildcard (patterns of two or more
     // characters only).
-    struct Pattern { QString core; bool leading = false; bool trailing = false; };
+    struct Pattern {
+        QString core;
+        bool leading = false;
+        bool trailing = false;
+    };
     Pattern analyse(const QString& text) const;
 };
 
@@ -184,7 +205,7 @@ public:
 class TcxFilterNullOperator : public TcxFilterEqualOperator {
 public:
     using TcxFilterEqualOperator::TcxFilterEqualOperator;
-    QString WriteValue(const QVariant& value) const override;   // always NULL
+    QString WriteValue(const QVariant& value) const override; // always NULL
     QString AdjustDisplayValue(const QString& displayText) const override;
     bool IsMatch(const QVariant& rowValue) const override;
     QString Description() const override;
@@ -208,7 +229,7 @@ public:
     QString AdjustDisplayValue(const QString& displayText) const override;
     void Prepare() override;
     bool IsMatch(const QVariant& rowValue) const override;
-    QString Symbol() const override;   // the description
+    QString Symbol() const override; // the description
     bool IsDescription() const override;
     bool IsExpression() const override;
     QDate D1() const { return m_d1; }
@@ -223,13 +244,14 @@ private:
     QDate m_d2;
 };
 
-#define ORVANE_DATE_OPERATOR(Name)                                                      \
-    class Name : public TcxFilterDateOperator {                                         \
-    public:                                                                             \
-        using TcxFilterDateOperator::TcxFilterDateOperator;                             \
-        QString Description() const override;                                           \
-    protected:                                                                          \
-        void range(const QDate& today, const QDate& weekStart, QDate& d1, QDate& d2) const override; \
+#define ORVANE_DATE_OPERATOR(Name)                                                                                     \
+    class Name : public TcxFilterDateOperator {                                                                        \
+    public:                                                                                                            \
+        using TcxFilterDateOperator::TcxFilterDateOperator;                                                            \
+        QString Description() const override;                                                                          \
+                                                                                                                       \
+    protected:                                                                                                         \
+        void range(const QDate& today, const QDate& weekStart, QDate& d1, QDate& d2) const override;                   \
     };
 ORVANE_DATE_OPERATOR(TcxFilterYesterdayOperator)
 ORVANE_DATE_OPERATOR(TcxFilterTodayOperator)

@@ -16,13 +16,25 @@ namespace orvane::filter {
 
 namespace {
 
-constexpr int kMaxDepth = 32;   // nested groups and arrays
+constexpr int kMaxDepth = 32; // nested groups and arrays
 const QDate kDayZero(1899, 12, 30);
 
 enum Tag : quint8 {
-    tagNull = 0, tagArray = 1, tagInt8 = 2, tagInt16 = 3, tagInt32 = 4, tagExtended = 5,
-    tagString = 6, tagFalse = 8, tagTrue = 9, tagLString = 12, tagEmpty = 13,
-    tagSingle = 15, tagCurrency = 16, tagDate = 17, tagWString = 18
+    tagNull = 0,
+    tagArray = 1,
+    tagInt8 = 2,
+    tagInt16 = 3,
+    tagInt32 = 4,
+    tagExtended = 5,
+    tagString = 6,
+    tagFalse = 8,
+    tagTrue = 9,
+    tagLString = 12,
+    tagEmpty = 13,
+    tagSingle = 15,
+    tagCurrency = 16,
+    tagDate = 17,
+    tagWString = 18
 };
 
 [[noreturn]] void readError() { throw FormatError(QStringLiteral("Stream read error")); }
@@ -81,7 +93,7 @@ QDateTime dateFromDays(double days)
     // Years 1 to 9999.
     if (!std::isfinite(days) || days <= -693594.0 || days >= 2958466.0)
         readError();
-    qint64 whole = qint64(days);   // truncates toward zero
+    qint64 whole = qint64(days); // truncates toward zero
     qint64 ms = std::llround(std::fabs(days - double(whole)) * 86400000.0);
     if (ms >= 86400000) {
         ms -= 86400000;
@@ -151,7 +163,7 @@ QVariant readValue(Reader& in, int depth)
     }
     case tagArray: {
         const qint32 count = readCount(in);
-        if (count < 0 || count > in.remaining())   // every element takes at least one byte
+        if (count < 0 || count > in.remaining()) // every element takes at least one byte
             readError();
         QVariantList list;
         list.reserve(count);
@@ -159,8 +171,7 @@ QVariant readValue(Reader& in, int depth)
             list << readValue(in, depth + 1);
         return list;
     }
-    default:
-        readError();
+    default: readError();
     }
 }
 
@@ -217,8 +228,8 @@ void build(TcxDBDataFilterCriteria& criteria, TcxFilterCriteriaItemList* group, 
         if (child.group)
             build(criteria, criteria.AddGroup(group, TcxFilterBoolOperatorKind(child.kind)), child);
         else
-            criteria.AddCondition(group, child.columnId, TcxFilterOperatorKind(child.kind),
-                                  child.displayText, child.value);
+            criteria.AddCondition(group, child.columnId, TcxFilterOperatorKind(child.kind), child.displayText,
+                                  child.value);
     }
 }
 
@@ -245,9 +256,24 @@ class Writer {
 public:
     QByteArray bytes;
     void byte(quint8 b) { bytes.append(char(b)); }
-    void int16(qint16 v) { char b[2]; qToLittleEndian(v, b); bytes.append(b, 2); }
-    void int32(qint32 v) { char b[4]; qToLittleEndian(v, b); bytes.append(b, 4); }
-    void int64(qint64 v) { char b[8]; qToLittleEndian(v, b); bytes.append(b, 8); }
+    void int16(qint16 v)
+    {
+        char b[2];
+        qToLittleEndian(v, b);
+        bytes.append(b, 2);
+    }
+    void int32(qint32 v)
+    {
+        char b[4];
+        qToLittleEndian(v, b);
+        bytes.append(b, 4);
+    }
+    void int64(qint64 v)
+    {
+        char b[8];
+        qToLittleEndian(v, b);
+        bytes.append(b, 8);
+    }
     void float64(double d)
     {
         quint64 bits;
@@ -330,7 +356,7 @@ public:
                                      && v.toULongLong() > quint64(std::numeric_limits<qint32>::max());
             const qint64 n = v.toLongLong();
             if (unsignedBig || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
-                text(v.toString());   // other whole numbers go as their text
+                text(v.toString()); // other whole numbers go as their text
             else
                 wholeNumber(n);
         } else if (v.metaType().id() == QMetaType::Float) {
@@ -410,8 +436,8 @@ QByteArray extendedFromDouble(double value)
         mantissa = 0x8000000000000000ULL;
     } else if (value != 0) {
         int e = 0;
-        const double m = std::frexp(std::fabs(value), &e);   // m in [0.5, 1)
-        mantissa = quint64(std::ldexp(m, 64));               // exact: 53 bits
+        const double m = std::frexp(std::fabs(value), &e); // m in [0.5, 1)
+        mantissa = quint64(std::ldexp(m, 64));             // exact: 53 bits
         exponent = quint16(e + 16382);
     }
     char bytes[10];
@@ -428,8 +454,8 @@ double doubleFromExtended(const char bytes[10])
     const int exponent = se & 0x7FFF;
     double value;
     if (exponent == 0x7FFF) {
-        value = (mantissa << 1) == 0 ? std::numeric_limits<double>::infinity()
-                                     : std::numeric_limits<double>::quiet_NaN();
+        value =
+            (mantissa << 1) == 0 ? std::numeric_limits<double>::infinity() : std::numeric_limits<double>::quiet_NaN();
     } else {
         // Denormals use the exponent of the smallest normal number.
         const int e = (exponent == 0 ? 1 : exponent) - 16383 - 63;
@@ -466,11 +492,11 @@ void ReadCriteria(TcxDBDataFilterCriteria& criteria, const QByteArray& bytes)
             readError();
         count = in.int32();
     } else {
-        count = first;   // no marker: the first integer is the child count
+        count = first; // no marker: the first integer is the child count
     }
     readChildren(in, root, count, 0);
     if (in.remaining() != 0)
-        readError();   // bytes after the end of the tree
+        readError(); // bytes after the end of the tree
     if (const FilterColumnSource* columns = criteria.Columns())
         requireKnownColumns(*columns, root);
 
@@ -482,10 +508,7 @@ void ReadCriteria(TcxDBDataFilterCriteria& criteria, const QByteArray& bytes)
     });
 }
 
-void ReadCriteria(TcxDBDataFilterCriteria& criteria, QIODevice& device)
-{
-    ReadCriteria(criteria, device.readAll());
-}
+void ReadCriteria(TcxDBDataFilterCriteria& criteria, QIODevice& device) { ReadCriteria(criteria, device.readAll()); }
 
 void saveCriteriaFile(const TcxDBDataFilterCriteria& criteria, const QString& path)
 {

@@ -6,42 +6,34 @@
 
 namespace orvane::filter {
 
-QVariant emptyValue()
-{
-    return QVariant::fromValue(EmptyValue{});
-}
+QVariant emptyValue() { return QVariant::fromValue(EmptyValue{}); }
 
-bool isEmptyValue(const QVariant& v)
-{
-    return v.metaType() == QMetaType::fromType<EmptyValue>();
-}
+bool isEmptyValue(const QVariant& v) { return v.metaType() == QMetaType::fromType<EmptyValue>(); }
 
 bool isNullValue(const QVariant& v)
 {
-    return !v.isValid() || v.metaType() == QMetaType::fromType<std::nullptr_t>()
-           || (v.isNull() && !isEmptyValue(v));
+    return !v.isValid() || v.metaType() == QMetaType::fromType<std::nullptr_t>() || (v.isNull() && !isEmptyValue(v));
 }
 
-bool isCurrency(const QVariant& v)
-{
-    return v.metaType() == QMetaType::fromType<Currency>();
-}
+bool isCurrency(const QVariant& v) { return v.metaType() == QMetaType::fromType<Currency>(); }
 
-bool isArray(const QVariant& v)
-{
-    return v.metaType().id() == QMetaType::QVariantList;
-}
+bool isArray(const QVariant& v) { return v.metaType().id() == QMetaType::QVariantList; }
 
 bool isWholeNumber(const QVariant& v)
 {
     switch (v.metaType().id()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
-    case QMetaType::ULongLong: case QMetaType::Short: case QMetaType::UShort:
-    case QMetaType::Long: case QMetaType::ULong: case QMetaType::SChar:
-    case QMetaType::UChar: case QMetaType::Char:
-        return true;
-    default:
-        return false;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Char: return true;
+    default: return false;
     }
 }
 

@@ -66,7 +66,7 @@ public:
 private:
     grid::GridViewModel& m_model;
     DataSetFilterTable<store::ActivityTable> m_table;
-    std::vector<std::unique_ptr<grid::BusyCursor>> m_busy;   // one per push under way
+    std::vector<std::unique_ptr<grid::BusyCursor>> m_busy; // one per push under way
 };
 
 // What the model keeps: the criteria together with the column source and the
@@ -135,7 +135,7 @@ QList<TcxFilterValueItem> GridFilterLink::valueList(int columnId) const
     using Item = TcxFilterValueItem;
     // Blanks are offered when a row has no value or one the criteria take
     // for none (an empty text), which is then among the distinct values.
-    constexpr int kFixedEntries = 2;   // "(All)" and "(Custom...)"
+    constexpr int kFixedEntries = 2; // "(All)" and "(Custom...)"
     // One list, built in place: the blank entries go in front of the values
     // once the values have shown whether any is blank.
     struct Entries final : grid::GridViewModel::DistinctValueSink {
@@ -153,7 +153,7 @@ QList<TcxFilterValueItem> GridFilterLink::valueList(int columnId) const
                 return;
             }
             if (max > 0 && kFixedEntries + valueCount >= max)
-                return;   // past the count kept, only a blank value still counts
+                return; // past the count kept, only a blank value still counts
             list.append({Item::fviValue, std::move(value), std::move(text)});
             ++valueCount;
         }
@@ -201,9 +201,7 @@ void GridFilterLink::pick(int columnId, const TcxFilterValueItem& item)
             if (c.FindColumnCondition(columnId))
                 c.RemoveColumnConditions(columnId);
             break;
-        case TcxFilterValueItem::fviCustom:
-            openCustomDialog(columnId);
-            break;
+        case TcxFilterValueItem::fviCustom: openCustomDialog(columnId); break;
         case TcxFilterValueItem::fviBlanks:
         case TcxFilterValueItem::fviNonBlanks:
             c.SetActive(true);
@@ -231,8 +229,7 @@ bool GridFilterLink::isSimpleCriteria() const
         return false;
     QSet<int> used;
     auto simpleCondition = [](const TcxCustomFilterCriteriaItem* item) {
-        return !item->IsItemList()
-               && static_cast<const TcxFilterCriteriaItem*>(item)->OperatorKind() <= foNotLike;
+        return !item->IsItemList() && static_cast<const TcxFilterCriteriaItem*>(item)->OperatorKind() <= foNotLike;
     };
     for (int i = 0; i < root->Count(); ++i) {
         const TcxCustomFilterCriteriaItem* item = root->Items(i);
@@ -271,16 +268,11 @@ void GridFilterLink::attachPanel(grid::ActivityGrid& grid)
     m_panel = new FilterPanel(&grid);
     grid.setFilterPanel(m_panel);
     // The close button clears every condition; Active stays as it is.
-    connect(m_panel, &FilterPanel::closeClicked, this, [this] {
-        run([this] {
-            inOneChange(*m_criteria, [&] { m_criteria->ClearConditions(); });
-        });
-    });
+    connect(m_panel, &FilterPanel::closeClicked, this,
+            [this] { run([this] { inOneChange(*m_criteria, [&] { m_criteria->ClearConditions(); }); }); });
     // A switch the table refused leaves the box showing the criteria's state.
     connect(m_panel, &FilterPanel::activeClicked, this, [this](bool on) {
-        run([this, on] {
-            inOneChange(*m_criteria, [&] { m_criteria->SetActive(on); });
-        });
+        run([this, on] { inOneChange(*m_criteria, [&] { m_criteria->SetActive(on); }); });
         refreshPanel();
     });
     connect(m_panel, &FilterPanel::customizeClicked, this, [this] { run([this] { openBuilder(); }); });
@@ -317,14 +309,8 @@ void GridFilterLink::openCustomDialog(int columnId)
         TfmFilterControlDialog::Execute(*this);
 }
 
-void GridFilterLink::openBuilder()
-{
-    TfmFilterControlDialog::Execute(*this);
-}
+void GridFilterLink::openBuilder() { TfmFilterControlDialog::Execute(*this); }
 
-QWidget* GridFilterLink::dialogParent() const
-{
-    return m_view ? m_view->window() : nullptr;
-}
+QWidget* GridFilterLink::dialogParent() const { return m_view ? m_view->window() : nullptr; }
 
 } // namespace orvane::filter

@@ -124,7 +124,7 @@ private:
     grid::GridViewModel& m_model;
     std::unique_ptr<GridFilterColumns> m_columns;
     std::unique_ptr<FilterTable> m_table;
-    TcxDBDataFilterCriteria* m_criteria = nullptr;   // owned by the model
+    TcxDBDataFilterCriteria* m_criteria = nullptr; // owned by the model
     Guard m_guard;
     int m_maxDropDownCount = 15;
     TcxGridTableFilterVisible m_visible = fvNonEmpty;

@@ -59,9 +59,11 @@ TcxFilterDialog::TcxFilterDialog(FilterDialogHost& link, int columnId, QWidget* 
     rbOr->setObjectName(QStringLiteral("rbOr"));
     rbAnd->setChecked(true);
     const TcxDBDataFilterCriteria& c = link.criteria();
-    lblSingle = new QLabel(QStringLiteral("Use ") + c.UnderscoreWildcard() + QStringLiteral(" to represent any single character"), this);
+    lblSingle = new QLabel(
+        QStringLiteral("Use ") + c.UnderscoreWildcard() + QStringLiteral(" to represent any single character"), this);
     lblSingle->setObjectName(QStringLiteral("lblSingle"));
-    lblSeries = new QLabel(QStringLiteral("Use ") + c.PercentWildcard() + QStringLiteral(" to represent any series of characters"), this);
+    lblSeries = new QLabel(
+        QStringLiteral("Use ") + c.PercentWildcard() + QStringLiteral(" to represent any series of characters"), this);
     lblSeries->setObjectName(QStringLiteral("lblSeries"));
     btnOK = new QPushButton(QStringLiteral("Ok"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
@@ -291,7 +293,8 @@ void TcxFilterDialog::accept()
             return;
         }
         const bool blank = isNullValue(v) || (v.metaType().id() == QMetaType::QString && v.toString().isEmpty());
-        c.AddCondition(group, m_columnId, kindOfDisplayOperator(op), blank ? QStringLiteral("blank") : texts[row - 1], v);
+        c.AddCondition(group, m_columnId, kindOfDisplayOperator(op), blank ? QStringLiteral("blank") : texts[row - 1],
+                       v);
     };
     try {
         inOneChange(c, [&] {

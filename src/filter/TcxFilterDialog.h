@@ -35,7 +35,7 @@ public:
     QLabel* lblColumnCaption;
     QComboBox* cbOperator1;
     QComboBox* cbOperator2;
-    QWidget* edValue1;   // QLineEdit; FilterDateEdit for a date column, QComboBox for a true/false one
+    QWidget* edValue1; // QLineEdit; FilterDateEdit for a date column, QComboBox for a true/false one
     QWidget* edValue2;
     QRadioButton* rbAnd;
     QRadioButton* rbOr;
@@ -62,7 +62,7 @@ private:
 
     FilterDialogHost& m_link;
     int m_columnId;
-    int m_kind;   // store::FieldKind of the column
+    int m_kind; // store::FieldKind of the column
     std::exception_ptr m_error;
 };
 

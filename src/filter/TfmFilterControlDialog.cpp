@@ -28,7 +28,6 @@ namespace {
 
 const char* const kBoolWords[] = {"AND", "OR", "NOT AND", "NOT OR"};
 
-
 QString textOfValue(const QVariant& v, store::FieldKind kind)
 {
     if (isNullValue(v) || isEmptyValue(v))
@@ -46,16 +45,14 @@ QVariant valueOfText(const QString& text, store::FieldKind kind)
     if (text.isEmpty())
         return QVariant();
     switch (kind) {
-    case store::FieldKind::Date:
-        return dateFromText(text);
+    case store::FieldKind::Date: return dateFromText(text);
     case store::FieldKind::Boolean:
         if (text == grid::GridViewModel::displayTextOf(true, store::FieldKind::Boolean))
             return true;
         if (text == grid::GridViewModel::displayTextOf(false, store::FieldKind::Boolean))
             return false;
         return QVariant();
-    default:
-        return text;
+    default: return text;
     }
 }
 
@@ -305,8 +302,8 @@ QStringList TfmFilterControlDialog::rowTexts() const
                 continue;
             }
             const auto column = m_editor->Columns() ? m_editor->Columns()->columnById(child->columnId) : std::nullopt;
-            QString line = indent + (column ? column->caption : QString()) + QLatin1Char(' ')
-                           + displayOperatorText(child->op);
+            QString line =
+                indent + (column ? column->caption : QString()) + QLatin1Char(' ') + displayOperatorText(child->op);
             auto shown = [](const QString& v) { return v.isEmpty() ? QStringLiteral("<empty>") : v; };
             if (isRangeOperator(child->op))
                 line += QLatin1Char(' ') + shown(child->values.value(0)) + QStringLiteral(" and ")
@@ -321,7 +318,8 @@ QStringList TfmFilterControlDialog::rowTexts() const
             lines << line;
         }
     };
-    lines << QStringLiteral("Filter ") + QString::fromLatin1(kBoolWords[int(m_root.boolKind)]) + QStringLiteral(" <root>");
+    lines << QStringLiteral("Filter ") + QString::fromLatin1(kBoolWords[int(m_root.boolKind)])
+                 + QStringLiteral(" <root>");
     walk(m_root, 1);
     return lines;
 }
@@ -331,7 +329,8 @@ QStringList TfmFilterControlDialog::rowTexts() const
 void TfmFilterControlDialog::loadRows()
 {
     Row fresh;
-    std::function<void(const TcxFilterCriteriaItemList&, Row&)> walk = [&](const TcxFilterCriteriaItemList& list, Row& row) {
+    std::function<void(const TcxFilterCriteriaItemList&, Row&)> walk = [&](const TcxFilterCriteriaItemList& list,
+                                                                           Row& row) {
         row.boolKind = list.BoolOperatorKind();
         for (int i = 0; i < list.Count(); ++i) {
             auto child = std::make_unique<Row>();
@@ -373,7 +372,8 @@ void TfmFilterControlDialog::buildConditions()
     inOneChange(c, [&] {
         c.ClearConditions();
         c.Root()->SetBoolOperatorKind(m_root.boolKind);
-        std::function<void(const Row&, TcxFilterCriteriaItemList*)> walk = [&](const Row& row, TcxFilterCriteriaItemList* group) {
+        std::function<void(const Row&, TcxFilterCriteriaItemList*)> walk = [&](const Row& row,
+                                                                               TcxFilterCriteriaItemList* group) {
             for (const auto& child : row.children) {
                 if (child->group) {
                     walk(*child, c.AddGroup(group, child->boolKind));
@@ -450,7 +450,8 @@ void TfmFilterControlDialog::scheduleRefresh()
     if (m_refreshPending)
         return;
     m_refreshPending = true;
-    QMetaObject::invokeMethod(this, [this] { refreshTree(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { refreshTree(); }, Qt::QueuedConnection);
 }
 
 void TfmFilterControlDialog::refreshTree()
@@ -524,11 +525,11 @@ QWidget* TfmFilterControlDialog::rowWidget(Row& row)
         for (const char* text : kBoolWords)
             word->addItem(QString::fromLatin1(text));
         word->setCurrentIndex(int(row.boolKind));
-        connect(word, &QComboBox::currentIndexChanged, this, [this, r](int k) { setBoolKind(r, TcxFilterBoolOperatorKind(k)); });
+        connect(word, &QComboBox::currentIndexChanged, this,
+                [this, r](int k) { setBoolKind(r, TcxFilterBoolOperatorKind(k)); });
         layout->addWidget(word);
-        layout->addWidget(new QLabel(&row == &m_root ? QStringLiteral("<root>")
-                                                     : QStringLiteral("applies to the following conditions"),
-                                     w));
+        layout->addWidget(new QLabel(
+            &row == &m_root ? QStringLiteral("<root>") : QStringLiteral("applies to the following conditions"), w));
         layout->addStretch(1);
         return w;
     }

@@ -123,8 +123,8 @@ int widestTextWidth(const QFont& font, qsizetype count, const TextAt& textAt, in
 
 int widestTextWidth(const QFont& font, const QStringList& texts, int limit)
 {
-    return widestTextWidth(font, texts.size(), [&texts](qsizetype i) -> const QString& { return texts.at(i); },
-                           limit);
+    return widestTextWidth(
+        font, texts.size(), [&texts](qsizetype i) -> const QString& { return texts.at(i); }, limit);
 }
 
 } // namespace orvane::filter

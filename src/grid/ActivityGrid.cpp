@@ -77,10 +77,7 @@ void ActivityGrid::fitStartColumns()
     }
 }
 
-CustomizationWindow* ActivityGrid::openCustomization(int page)
-{
-    return m_view->openCustomization(page);
-}
+CustomizationWindow* ActivityGrid::openCustomization(int page) { return m_view->openCustomization(page); }
 
 void ActivityGrid::setFilterPanel(QWidget* panel)
 {

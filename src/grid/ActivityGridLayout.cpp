@@ -18,34 +18,34 @@ struct InfoColumn {
 };
 
 constexpr InfoColumn kInfoColumns[] = {
-    {0, 0, 34, true},     // ActivityID
-    {1, 1, 180, true},    // Description
-    {2, 2, 28, true},     // OriginalDuration
-    {3, 3, 22, true},     // RemainingDuration
-    {4, 4, 0, false},     // TotalFloat
-    {5, 5, 0, false},     // FreeFloat
-    {6, 46, 31, true},    // PercentComplete
-    {7, 6, 62, true},     // EarlyStart
-    {8, 7, 0, false},     // LateStart
-    {9, 8, 60, true},     // EarlyFinish
-    {10, 9, 0, false},    // LateFinish
-    {11, 10, 0, false},   // ActualStart
-    {12, 11, 0, false},   // ActualFinish
-    {13, 12, 0, false},   // ActualDuration
-    {14, 13, 0, false},   // SuspendDate
-    {15, 14, 0, false},   // ResumeDate
-    {16, 15, 0, false},   // ActivityType
-    {17, 16, 0, false},   // EarlyConstraintType
-    {18, 17, 0, false},   // EarlyConstraintDate
-    {19, 18, 0, false},   // LateConstraintType
-    {20, 19, 0, false},   // LateConstraintDate
-    {21, 20, 0, false},   // MandatoryConstraintType
-    {22, 21, 0, false},   // MandatoryConstraintDate
-    {23, 22, 0, false},   // ExpectedFinishDate
-    {24, 23, 0, false},   // WBSCodeWithSeparators
-    {25, 24, 0, false},   // FloatConstraintType
-    {26, 25, 0, false},   // WBSCode
-    {27, 47, 0, true},    // CalendarID
+    {0, 0, 34, true},   // ActivityID
+    {1, 1, 180, true},  // Description
+    {2, 2, 28, true},   // OriginalDuration
+    {3, 3, 22, true},   // RemainingDuration
+    {4, 4, 0, false},   // TotalFloat
+    {5, 5, 0, false},   // FreeFloat
+    {6, 46, 31, true},  // PercentComplete
+    {7, 6, 62, true},   // EarlyStart
+    {8, 7, 0, false},   // LateStart
+    {9, 8, 60, true},   // EarlyFinish
+    {10, 9, 0, false},  // LateFinish
+    {11, 10, 0, false}, // ActualStart
+    {12, 11, 0, false}, // ActualFinish
+    {13, 12, 0, false}, // ActualDuration
+    {14, 13, 0, false}, // SuspendDate
+    {15, 14, 0, false}, // ResumeDate
+    {16, 15, 0, false}, // ActivityType
+    {17, 16, 0, false}, // EarlyConstraintType
+    {18, 17, 0, false}, // EarlyConstraintDate
+    {19, 18, 0, false}, // LateConstraintType
+    {20, 19, 0, false}, // LateConstraintDate
+    {21, 20, 0, false}, // MandatoryConstraintType
+    {22, 21, 0, false}, // MandatoryConstraintDate
+    {23, 22, 0, false}, // ExpectedFinishDate
+    {24, 23, 0, false}, // WBSCodeWithSeparators
+    {25, 24, 0, false}, // FloatConstraintType
+    {26, 25, 0, false}, // WBSCode
+    {27, 47, 0, true},  // CalendarID
 };
 
 constexpr int kInfoBandWidth = 417;
@@ -87,7 +87,7 @@ void applyActivityLayout(GridViewModel& model)
             visible = c.visible;
             readOnly = field != store::kDescriptionColumn;
         } else if (field < store::kFirstLogColumn) {
-            const int code = field - store::kFirstCodeColumn + 1;   // 1..20
+            const int code = field - store::kFirstCodeColumn + 1; // 1..20
             position = 25 + code;
         } else if (field < store::kFlagColumn) {
             band = kLogBand;

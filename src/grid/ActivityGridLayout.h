@@ -6,9 +6,9 @@
 
 namespace orvane::grid {
 
-inline constexpr int kInfoBand = 0;   // "Activity Info", fixed left
-inline constexpr int kLogBand = 1;    // "Log records", scrolls
-inline constexpr int kFlagBand = 2;   // "C", fixed right
+inline constexpr int kInfoBand = 0; // "Activity Info", fixed left
+inline constexpr int kLogBand = 1;  // "Log records", scrolls
+inline constexpr int kFlagBand = 2; // "C", fixed right
 
 // Replaces the model's layout by the activity grid's start layout: bands,
 // columns bound to the fields of P3Data (column ID = field index), widths,

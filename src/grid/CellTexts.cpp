@@ -31,7 +31,8 @@ QString CellTexts::text(const store::ActivityTable& table, const store::CellView
         return QString();
     if (cell.type == Type::Text && kind == FieldKind::Text)
         return QString::fromUtf8(cell.text);
-    if ((cell.type == Type::Date && kind == FieldKind::Date) || (cell.type == Type::Number && kind == FieldKind::Number))
+    if ((cell.type == Type::Date && kind == FieldKind::Date)
+        || (cell.type == Type::Number && kind == FieldKind::Number))
         return cachedText(table, cell, fieldIndex);
     return of(table.valueOf(cell, fieldIndex), kind);
 }

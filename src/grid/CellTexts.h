@@ -14,7 +14,7 @@ class QVariant;
 namespace orvane::store {
 class ActivityTable;
 struct CellView;
-}
+} // namespace orvane::store
 
 namespace orvane::grid {
 
@@ -30,7 +30,7 @@ public:
 private:
     QString cachedText(const store::ActivityTable& table, const store::CellView& cell, int fieldIndex);
 
-    QLocale m_locale;   // the locale of the texts kept
+    QLocale m_locale; // the locale of the texts kept
     // Texts of dates (by their digits) and numbers (by their bits).
     QHash<qint64, QString> m_dateTexts;
     QHash<qint64, QString> m_numberTexts;

@@ -100,15 +100,9 @@ CustomizationWindow::CustomizationWindow(GridViewModel& model, QWidget* grid)
     refill();
 }
 
-void CustomizationWindow::selectPage(int page)
-{
-    m_pages->setCurrentIndex(page);
-}
+void CustomizationWindow::selectPage(int page) { m_pages->setCurrentIndex(page); }
 
-int CustomizationWindow::currentPage() const
-{
-    return m_pages->currentIndex();
-}
+int CustomizationWindow::currentPage() const { return m_pages->currentIndex(); }
 
 QStringList CustomizationWindow::columnCaptions() const
 {
@@ -127,9 +121,8 @@ void CustomizationWindow::refill()
     }
     // Columns sorted by caption, so a long list reads like an index.
     QVector<int> ids = m_model.customizableColumns();
-    std::stable_sort(ids.begin(), ids.end(), [&](int a, int b) {
-        return naturalLess(m_model.columnCaption(a), m_model.columnCaption(b));
-    });
+    std::stable_sort(ids.begin(), ids.end(),
+                     [&](int a, int b) { return naturalLess(m_model.columnCaption(a), m_model.columnCaption(b)); });
     m_columns->clear();
     for (int id : ids) {
         auto* item = new QListWidgetItem(m_model.columnCaption(id), m_columns);

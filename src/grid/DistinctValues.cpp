@@ -24,25 +24,15 @@ qint64 cellBits(const store::CellView& cell)
 {
     qint64 bits = 0;
     switch (cell.type) {
-    case store::CellView::Type::Number:
-        std::memcpy(&bits, &cell.number, sizeof(double));
-        break;
-    case store::CellView::Type::Boolean:
-        bits = cell.flag;
-        break;
-    case store::CellView::Type::Date:
-        bits = cell.packedDate;
-        break;
-    default:
-        break;
+    case store::CellView::Type::Number: std::memcpy(&bits, &cell.number, sizeof(double)); break;
+    case store::CellView::Type::Boolean: bits = cell.flag; break;
+    case store::CellView::Type::Date: bits = cell.packedDate; break;
+    default: break;
     }
     return bits;
 }
 
-char foldAscii(char ch)
-{
-    return ch >= 'A' && ch <= 'Z' ? char(ch + 32) : ch;
-}
+char foldAscii(char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch + 32) : ch; }
 
 // Whether ASCII text x sorts before y: without case first, then with it,
 // then the one met first.
@@ -86,7 +76,8 @@ std::vector<int> asciiTextOrder(const std::vector<store::CellView>& cells)
     for (const store::CellView& cell : cells) {
         const QByteArrayView first = cells.front().text, text = cell.text;
         qsizetype k = 0;
-        for (const qsizetype n = std::min(shared, text.size()); k < n && foldAscii(first[k]) == foldAscii(text[k]); ++k) {
+        for (const qsizetype n = std::min(shared, text.size()); k < n && foldAscii(first[k]) == foldAscii(text[k]);
+             ++k) {
         }
         shared = k;
     }
@@ -109,7 +100,7 @@ std::vector<int> asciiTextOrder(const std::vector<store::CellView>& cells)
         for (const Entry& e : order)
             ++start[((e.head >> shift) & 0xFF) + 1];
         if (std::any_of(start.begin(), start.end(), [&order](size_t n) { return n == order.size(); }))
-            continue;   // every number has the same byte here
+            continue; // every number has the same byte here
         std::partial_sum(start.begin(), start.end(), start.begin());
         for (const Entry& e : order)
             spare[start[(e.head >> shift) & 0xFF]++] = e;
@@ -136,7 +127,7 @@ std::vector<int> asciiTextOrder(const std::vector<store::CellView>& cells)
 // of their first row.
 struct DistinctCells {
     store::CellCopies copies;
-    std::vector<store::CellView> cells;   // their texts point into `copies`
+    std::vector<store::CellView> cells; // their texts point into `copies`
 };
 
 DistinctCells distinctCells(const store::ActivityTable& table, const std::vector<int>& rows, int fieldIndex,
@@ -221,11 +212,13 @@ void forEachDistinctValue(const store::ActivityTable& table, const std::vector<i
     const std::vector<store::CellView>& cells = distinct.cells;
     sink.expect(cells.size());
     const bool isText = kind == FieldKind::Text;
-    const bool allText = std::all_of(cells.begin(), cells.end(),
-                                     [](const store::CellView& cell) { return cell.type == store::CellView::Type::Text; });
-    const bool allAscii = allText && std::all_of(cells.begin(), cells.end(), [](const store::CellView& cell) {
-        return std::all_of(cell.text.begin(), cell.text.end(), [](char b) { return quint8(b) < 0x80; });
+    const bool allText = std::all_of(cells.begin(), cells.end(), [](const store::CellView& cell) {
+        return cell.type == store::CellView::Type::Text;
     });
+    const bool allAscii =
+        allText && std::all_of(cells.begin(), cells.end(), [](const store::CellView& cell) {
+            return std::all_of(cell.text.begin(), cell.text.end(), [](char b) { return quint8(b) < 0x80; });
+        });
     if (isText && allAscii) {
         // Equal cells were met once: each entry is a text of its own.
         for (const int i : asciiTextOrder(cells)) {

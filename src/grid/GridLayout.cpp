@@ -186,9 +186,8 @@ QVector<int> GridLayout::bandColumnsByPosition(int band) const
     for (const GridColumn& c : m_columns)
         if (c.band == band)
             ids << c.id;
-    std::stable_sort(ids.begin(), ids.end(), [this](int a, int b) {
-        return m_columns[size_t(a)].position < m_columns[size_t(b)].position;
-    });
+    std::stable_sort(ids.begin(), ids.end(),
+                     [this](int a, int b) { return m_columns[size_t(a)].position < m_columns[size_t(b)].position; });
     return ids;
 }
 
@@ -351,9 +350,8 @@ QVector<int> GridLayout::sortedColumns() const
     for (const GridColumn& c : m_columns)
         if (c.sortOrder != SortOrder::None && c.sortIndex >= 0)
             ids << c.id;
-    std::sort(ids.begin(), ids.end(), [this](int a, int b) {
-        return m_columns[size_t(a)].sortIndex < m_columns[size_t(b)].sortIndex;
-    });
+    std::sort(ids.begin(), ids.end(),
+              [this](int a, int b) { return m_columns[size_t(a)].sortIndex < m_columns[size_t(b)].sortIndex; });
     return ids;
 }
 

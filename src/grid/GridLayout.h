@@ -34,32 +34,35 @@ inline constexpr int kDefaultColumnWidth = 64;
 struct GridBand {
     QString caption;
     FixedSide fixedSide = FixedSide::None;
-    int width = 0;                 // stated width in pixels; 0 = sum of its visible columns
+    int width = 0; // stated width in pixels; 0 = sum of its visible columns
     Alignment headerAlignment = Alignment::Center;
     bool visible = true;
 };
 
 struct GridColumn {
-    int id = -1;                   // column ID: its index among the view's columns
-    QString fieldName;             // the bound table field
-    int fieldIndex = -1;           // index of that field in the table, -1 if none
-    QString caption;               // own caption; empty = the field's display name
+    int id = -1;         // column ID: its index among the view's columns
+    QString fieldName;   // the bound table field
+    int fieldIndex = -1; // index of that field in the table, -1 if none
+    QString caption;     // own caption; empty = the field's display name
     int band = 0;
-    int position = 0;              // place within the band's single row of columns
-    int width = kDefaultColumnWidth;  // stated width (before any band scaling)
+    int position = 0;                // place within the band's single row of columns
+    int width = kDefaultColumnWidth; // stated width (before any band scaling)
     bool visible = true;
-    bool hidden = false;           // kept off the customization window's list
+    bool hidden = false; // kept off the customization window's list
     bool readOnly = false;
     SortOrder sortOrder = SortOrder::None;
-    int sortIndex = -1;            // rank among the sorted columns, -1 when unsorted
+    int sortIndex = -1; // rank among the sorted columns, -1 when unsorted
     Alignment headerAlignment = Alignment::Left;
     Alignment contentAlignment = Alignment::Left;
-    int rowIndex = 0;              // row within the band's header rows
+    int rowIndex = 0; // row within the band's header rows
     int rowSpan = 1;
-    bool filtering = true;         // shows the filter button in its header
+    bool filtering = true; // shows the filter button in its header
 
     // The kind of the bound field; an unbound column holds text.
-    store::FieldKind fieldKind() const { return fieldIndex >= 0 ? store::fieldKind(fieldIndex) : store::FieldKind::Text; }
+    store::FieldKind fieldKind() const
+    {
+        return fieldIndex >= 0 ? store::fieldKind(fieldIndex) : store::FieldKind::Text;
+    }
 };
 
 class GridLayout {
@@ -98,7 +101,7 @@ public:
     bool setColumnHidden(int id, bool hidden);
     bool setColumnVisible(int id, bool visible);
     bool setColumnReadOnly(int id, bool readOnly);
-    bool setColumnWidth(int id, int width);    // stated width
+    bool setColumnWidth(int id, int width); // stated width
     // The user sizes a column to an on-screen width. In a band of stated
     // width the band grows or shrinks with it and its other columns keep
     // their on-screen widths.
@@ -144,7 +147,7 @@ private:
 
     std::vector<GridBand> m_bands;
     std::vector<GridColumn> m_columns;
-    mutable std::vector<int> m_onScreenWidth;   // per column; empty = stale
+    mutable std::vector<int> m_onScreenWidth; // per column; empty = stale
 };
 
 } // namespace orvane::grid

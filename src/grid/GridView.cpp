@@ -29,17 +29,14 @@ constexpr int kIndicatorWidth = 12;
 constexpr int kResizeMargin = 3;
 constexpr int kFilterButtonWidth = 14;
 constexpr int kCellPadding = 3;
-constexpr int kHideDistance = 24;   // a header dragged this far off the headers hides
+constexpr int kHideDistance = 24; // a header dragged this far off the headers hides
 
 Qt::Alignment toQt(Alignment a)
 {
     switch (a) {
-    case Alignment::Left:
-        return Qt::AlignLeft;
-    case Alignment::Center:
-        return Qt::AlignHCenter;
-    case Alignment::Right:
-        return Qt::AlignRight;
+    case Alignment::Left: return Qt::AlignLeft;
+    case Alignment::Center: return Qt::AlignHCenter;
+    case Alignment::Right: return Qt::AlignRight;
     }
     return Qt::AlignLeft;
 }
@@ -57,8 +54,11 @@ void drawFilterFunnel(QPainter& p, const QRect& button)
     const QRectF box(area.center().x() - side / 2, area.center().y() - side / 2, side, side);
     const qreal stem = std::max<qreal>(side / 5, 1);
     const QPointF points[] = {
-        box.topLeft(), box.topRight(), {box.center().x() + stem, box.top() + side * 0.5},
-        {box.center().x() + stem, box.bottom()}, {box.center().x() - stem, box.bottom() - stem},
+        box.topLeft(),
+        box.topRight(),
+        {box.center().x() + stem, box.top() + side * 0.5},
+        {box.center().x() + stem, box.bottom()},
+        {box.center().x() - stem, box.bottom() - stem},
         {box.center().x() - stem, box.top() + side * 0.5},
     };
     p.save();
@@ -113,7 +113,8 @@ GridView::GridView(GridViewModel& model, QWidget* parent) : QAbstractScrollArea(
             viewport()->update();
     });
     connect(&m_model, &GridViewModel::rowChanged, this, [this](int row) {
-        const QRect r(0, headerHeight() + (row - firstVisibleRow()) * (m_rowHeight + m_model.options().rowSeparatorWidth),
+        const QRect r(0,
+                      headerHeight() + (row - firstVisibleRow()) * (m_rowHeight + m_model.options().rowSeparatorWidth),
                       viewport()->width(), m_rowHeight);
         viewport()->update(r);
     });
@@ -138,15 +139,13 @@ GridView::~GridView()
 
 // --- geometry ---------------------------------------------------------------
 
-int GridView::indicatorWidth() const
-{
-    return m_model.options().rowIndicator ? kIndicatorWidth : 0;
-}
+int GridView::indicatorWidth() const { return m_model.options().rowIndicator ? kIndicatorWidth : 0; }
 
 int GridView::headerHeight() const
 {
     const GridViewOptions& o = m_model.options();
-    return (o.bandHeaders ? m_headerRowHeight : 0) + (o.columnHeaders ? m_columnRowHeight * m_model.headerRowCount() : 0);
+    return (o.bandHeaders ? m_headerRowHeight : 0)
+           + (o.columnHeaders ? m_columnRowHeight * m_model.headerRowCount() : 0);
 }
 
 namespace {
@@ -185,8 +184,8 @@ int GridView::captionRoom(int columnId, int headerWidth, bool withMarks) const
     opt.state = QStyle::State_Enabled | QStyle::State_Raised | QStyle::State_Horizontal;
     const GridColumn& c = m_model.column(columnId);
     opt.sortIndicator = c.sortOrder == SortOrder::Ascending || withMarks ? QStyleOptionHeader::SortDown
-                        : c.sortOrder == SortOrder::Descending       ? QStyleOptionHeader::SortUp
-                                                                     : QStyleOptionHeader::None;
+                        : c.sortOrder == SortOrder::Descending           ? QStyleOptionHeader::SortUp
+                                                                         : QStyleOptionHeader::None;
     return style()->subElementRect(QStyle::SE_HeaderLabel, &opt, this).width();
 }
 
@@ -250,10 +249,7 @@ int GridView::visibleRowCapacity() const
     return std::max(1, (viewport()->height() - headerHeight() + pitch - 1) / pitch);
 }
 
-int GridView::firstVisibleRow() const
-{
-    return verticalScrollBar()->value();
-}
+int GridView::firstVisibleRow() const { return verticalScrollBar()->value(); }
 
 void GridView::relayout()
 {
@@ -316,14 +312,12 @@ QRect GridView::regionClip(Region region) const
     const int ind = indicatorWidth();
     const int h = viewport()->height();
     switch (region) {
-    case Region::LeftFixed:
-        return QRect(ind, 0, m_leftWidth, h);
+    case Region::LeftFixed: return QRect(ind, 0, m_leftWidth, h);
     case Region::Scrolling: {
         const int right = m_bands.empty() ? viewport()->width() : viewport()->width() - m_rightWidth;
         return QRect(ind + m_leftWidth, 0, std::max(0, right - ind - m_leftWidth), h);
     }
-    case Region::RightFixed:
-        return QRect(viewport()->width() - m_rightWidth, 0, m_rightWidth, h);
+    case Region::RightFixed: return QRect(viewport()->width() - m_rightWidth, 0, m_rightWidth, h);
     }
     return QRect();
 }
@@ -393,7 +387,8 @@ int GridView::resizeHandleAt(const QPoint& pos) const
         if (pos.y() < r.top() || pos.y() > r.bottom())
             continue;
         const int edge = g.x + g.width;
-        if (std::abs(pos.x() - edge) <= kResizeMargin && regionClip(g.region).adjusted(-kResizeMargin, 0, kResizeMargin, 0).contains(pos))
+        if (std::abs(pos.x() - edge) <= kResizeMargin
+            && regionClip(g.region).adjusted(-kResizeMargin, 0, kResizeMargin, 0).contains(pos))
             return g.id;
     }
     return -1;
@@ -604,7 +599,8 @@ void GridView::paintRows(QPainter& p, const QRect& dirty)
     const bool horizontal = lines == GridLines::Both || lines == GridLines::HorizontalOnly;
 
     for (Region region : {Region::Scrolling, Region::LeftFixed, Region::RightFixed}) {
-        const QRect clip = regionClip(region).intersected(QRect(0, top, viewport()->width(), viewport()->height() - top));
+        const QRect clip =
+            regionClip(region).intersected(QRect(0, top, viewport()->width(), viewport()->height() - top));
         if (clip.isEmpty() || !clip.intersects(dirty))
             continue;
         p.save();
@@ -620,7 +616,8 @@ void GridView::paintRows(QPainter& p, const QRect& dirty)
                 if (vertical)
                     p.fillRect(QRect(cell.right(), cell.top(), 1, pitch), kGridLine);
                 if (sep > 0)
-                    p.fillRect(QRect(cell.left(), cell.bottom() + 1, cell.width(), sep), horizontal ? kSeparator : kGridLine);
+                    p.fillRect(QRect(cell.left(), cell.bottom() + 1, cell.width(), sep),
+                               horizontal ? kSeparator : kGridLine);
             }
         }
         // Band area right of its columns.
@@ -631,7 +628,8 @@ void GridView::paintRows(QPainter& p, const QRect& dirty)
             for (int id : m_model.visibleColumns(b.band))
                 used += m_model.columnWidth(id);
             if (used < b.width)
-                p.fillRect(QRect(b.x + used, top, b.width - used, (lastRow - first + 1) * pitch), palette().color(QPalette::Window));
+                p.fillRect(QRect(b.x + used, top, b.width - used, (lastRow - first + 1) * pitch),
+                           palette().color(QPalette::Window));
         }
         p.restore();
     }
@@ -799,10 +797,7 @@ void GridView::moveFocus(int viewRow, int columnId)
     viewport()->update();
 }
 
-bool GridView::isEditing() const
-{
-    return m_editor && m_editor->isVisible();
-}
+bool GridView::isEditing() const { return m_editor && m_editor->isVisible(); }
 
 bool GridView::startEditing(const QString& initialText, bool replace)
 {
@@ -890,12 +885,8 @@ bool GridView::eventFilter(QObject* watched, QEvent* event)
             auto* key = static_cast<QKeyEvent*>(event);
             switch (key->key()) {
             case Qt::Key_Return:
-            case Qt::Key_Enter:
-                commitEditing();
-                return true;
-            case Qt::Key_Escape:
-                cancelEditing();
-                return true;
+            case Qt::Key_Enter: commitEditing(); return true;
+            case Qt::Key_Escape: cancelEditing(); return true;
             case Qt::Key_Up:
             case Qt::Key_Down:
             case Qt::Key_Tab:
@@ -903,8 +894,7 @@ bool GridView::eventFilter(QObject* watched, QEvent* event)
                 commitEditing();
                 keyPressEvent(key);
                 return true;
-            default:
-                break;
+            default: break;
             }
         } else if (event->type() == QEvent::FocusOut) {
             if (!m_committing)
@@ -934,7 +924,7 @@ int GridView::contentWidth(int columnId) const
 bool GridView::focusNextPrevChild(bool next)
 {
     if (!m_model.visibleColumnsInOrder().isEmpty())
-        return false;   // keyPressEvent moves the cell
+        return false; // keyPressEvent moves the cell
     return QAbstractScrollArea::focusNextPrevChild(next);
 }
 
@@ -959,18 +949,10 @@ void GridView::keyPressEvent(QKeyEvent* event)
     const int page = std::max(1, verticalScrollBar()->pageStep());
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {
-    case Qt::Key_Up:
-        moveFocus(std::max(0, row - 1), -1);
-        return;
-    case Qt::Key_Down:
-        moveFocus(std::min(m_model.rowCount() - 1, row + 1), -1);
-        return;
-    case Qt::Key_PageUp:
-        moveFocus(std::max(0, row - page), -1);
-        return;
-    case Qt::Key_PageDown:
-        moveFocus(std::min(m_model.rowCount() - 1, row + page), -1);
-        return;
+    case Qt::Key_Up: moveFocus(std::max(0, row - 1), -1); return;
+    case Qt::Key_Down: moveFocus(std::min(m_model.rowCount() - 1, row + 1), -1); return;
+    case Qt::Key_PageUp: moveFocus(std::max(0, row - page), -1); return;
+    case Qt::Key_PageDown: moveFocus(std::min(m_model.rowCount() - 1, row + page), -1); return;
     case Qt::Key_Home:
         if (ctrl)
             moveFocus(0, -1);
@@ -997,9 +979,7 @@ void GridView::keyPressEvent(QKeyEvent* event)
         return;
     case Qt::Key_F2:
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        startEditing();
-        return;
+    case Qt::Key_Enter: startEditing(); return;
     case Qt::Key_Space:
         if (m_focusedColumn >= 0 && m_model.editorKind(m_focusedColumn) == EditorKind::CheckBox) {
             toggleCheck(row, m_focusedColumn);
@@ -1010,12 +990,11 @@ void GridView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Delete:
         // Rows are neither inserted nor deleted from the grid.
         return;
-    default:
-        break;
+    default: break;
     }
     const QString text = event->text();
     if (!text.isEmpty() && text.at(0).isPrint() && !ctrl) {
-        startEditing(text, true);   // refused silently on a read-only column
+        startEditing(text, true); // refused silently on a read-only column
         return;
     }
     QAbstractScrollArea::keyPressEvent(event);
@@ -1095,10 +1074,12 @@ void GridView::mouseMoveEvent(QMouseEvent* event)
     m_dragPos = pos;
     switch (m_drag) {
     case DragKind::None:
-        viewport()->setCursor(pos.y() < headerHeight() && resizeHandleAt(pos) >= 0 ? Qt::SplitHCursor : Qt::ArrowCursor);
+        viewport()->setCursor(pos.y() < headerHeight() && resizeHandleAt(pos) >= 0 ? Qt::SplitHCursor
+                                                                                   : Qt::ArrowCursor);
         setHoverHeaderColumn(pos.y() < headerHeight()
                                      && pos.y() >= (m_model.options().bandHeaders ? m_headerRowHeight : 0)
-                                 ? columnAt(pos) : -1);
+                                 ? columnAt(pos)
+                                 : -1);
         return;
     case DragKind::ResizeColumn:
         m_model.resizeColumn(m_dragItem, m_resizeStartWidth + pos.x() - m_dragStart.x());
@@ -1112,7 +1093,7 @@ void GridView::mouseMoveEvent(QMouseEvent* event)
     case DragKind::MoveColumn:
     case DragKind::MoveBand:
         viewport()->setCursor(pos.y() > headerHeight() + kHideDistance || pos.y() < -kHideDistance ? Qt::ForbiddenCursor
-                                                                                                : Qt::ArrowCursor);
+                                                                                                   : Qt::ArrowCursor);
         viewport()->update();
         return;
     }
@@ -1140,7 +1121,7 @@ void GridView::finishColumnDrag(const QPoint& pos)
     if (pos.y() > headerHeight() + kHideDistance || pos.y() < -kHideDistance
         || (m_customization && m_customization->isVisible()
             && m_customization->frameGeometry().contains(viewport()->mapToGlobal(pos)))) {
-        m_model.setColumnVisible(id, false);   // dragged away: hidden, offered by the customization window
+        m_model.setColumnVisible(id, false); // dragged away: hidden, offered by the customization window
         if (m_focusedColumn == id)
             m_focusedColumn = -1;
         return;
@@ -1173,9 +1154,7 @@ void GridView::mouseReleaseEvent(QMouseEvent* event)
             m_model.sortBy(m_dragItem, next);
         break;
     }
-    case DragKind::MoveColumn:
-        finishColumnDrag(pos);
-        break;
+    case DragKind::MoveColumn: finishColumnDrag(pos); break;
     case DragKind::MoveBand:
         if (m_model.options().bandHiding
             && (pos.y() > headerHeight() + kHideDistance || pos.y() < -kHideDistance
@@ -1183,8 +1162,7 @@ void GridView::mouseReleaseEvent(QMouseEvent* event)
                     && m_customization->frameGeometry().contains(viewport()->mapToGlobal(pos)))))
             m_model.setBandVisible(m_dragItem, false);
         break;
-    default:
-        break;
+    default: break;
     }
     m_dragItem = -1;
     viewport()->setCursor(Qt::ArrowCursor);
@@ -1202,7 +1180,7 @@ void GridView::dragEnterEvent(QDragEnterEvent* event)
 
 void GridView::dragMoveEvent(QDragMoveEvent* event)
 {
-    const QPoint pos = event->position().toPoint();   // viewport coordinates, as for mouse events
+    const QPoint pos = event->position().toPoint(); // viewport coordinates, as for mouse events
     const bool overHeader = pos.y() >= 0 && pos.y() < headerHeight();
     const QMimeData* mime = event->mimeData();
     if (overHeader && mime->hasFormat(CustomizationWindow::kBandMime)) {
@@ -1226,7 +1204,7 @@ void GridView::dragMoveEvent(QDragMoveEvent* event)
 
 void GridView::dropEvent(QDropEvent* event)
 {
-    const QPoint pos = event->position().toPoint();   // viewport coordinates, as for mouse events
+    const QPoint pos = event->position().toPoint(); // viewport coordinates, as for mouse events
     const QMimeData* mime = event->mimeData();
     if (mime->hasFormat(CustomizationWindow::kBandMime)) {
         m_model.setBandVisible(mime->data(CustomizationWindow::kBandMime).toInt(), true);

@@ -117,7 +117,7 @@ private:
     struct ColumnGeometry {
         int id;
         int band;
-        int x;          // left edge in viewport coordinates (scroll applied)
+        int x; // left edge in viewport coordinates (scroll applied)
         int width;
         Region region;
     };
@@ -156,22 +156,22 @@ private:
     GridViewModel& m_model;
     std::vector<ColumnGeometry> m_columns;
     std::vector<BandGeometry> m_bands;
-    int m_leftWidth = 0;       // width of the left fixed bands
-    int m_rightWidth = 0;      // width of the right fixed bands
-    int m_scrollWidth = 0;     // total width of the scrolling bands
+    int m_leftWidth = 0;   // width of the left fixed bands
+    int m_rightWidth = 0;  // width of the right fixed bands
+    int m_scrollWidth = 0; // total width of the scrolling bands
     int m_rowHeight = 18;
-    int m_headerRowHeight = 20;  // band header row
-    int m_columnRowHeight = 20;  // column header row: one or two lines of caption
+    int m_headerRowHeight = 20; // band header row
+    int m_columnRowHeight = 20; // column header row: one or two lines of caption
     int m_focusedColumn = -1;
     bool m_filterButtons = false;
 
     QLineEdit* m_editor = nullptr;
-    int m_editRow = -1;        // table row being edited
-    qint64 m_editRowKey = 0;   // and its record key, to find it again after a reset
+    int m_editRow = -1;      // table row being edited
+    qint64 m_editRowKey = 0; // and its record key, to find it again after a reset
     int m_editColumn = -1;
     bool m_committing = false;
-    bool m_forwardingKey = false;   // a key is being handed to the editor
-    int m_hoverHeaderColumn = -1;   // the column header under the pointer
+    bool m_forwardingKey = false; // a key is being handed to the editor
+    int m_hoverHeaderColumn = -1; // the column header under the pointer
 
     DragKind m_drag = DragKind::None;
     int m_dragItem = -1;

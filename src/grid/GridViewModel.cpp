@@ -12,10 +12,7 @@ namespace orvane::grid {
 
 GridViewModel::GridViewModel(QObject* parent) : QObject(parent) {}
 
-GridViewModel::~GridViewModel()
-{
-    disconnectTable();
-}
+GridViewModel::~GridViewModel() { disconnectTable(); }
 
 // --- the layout -------------------------------------------------------------
 
@@ -46,45 +43,24 @@ int GridViewModel::addColumn(const QString& fieldName, int band, int position)
     return id;
 }
 
-void GridViewModel::setBandVisible(int index, bool visible)
-{
-    layoutEdited(m_layout.setBandVisible(index, visible));
-}
+void GridViewModel::setBandVisible(int index, bool visible) { layoutEdited(m_layout.setBandVisible(index, visible)); }
 
-void GridViewModel::setBandWidth(int index, int width)
-{
-    layoutEdited(m_layout.setBandWidth(index, width));
-}
+void GridViewModel::setBandWidth(int index, int width) { layoutEdited(m_layout.setBandWidth(index, width)); }
 
 void GridViewModel::setColumnCaption(int id, const QString& caption)
 {
     layoutEdited(m_layout.setColumnCaption(id, caption));
 }
 
-void GridViewModel::setColumnHidden(int id, bool hidden)
-{
-    layoutEdited(m_layout.setColumnHidden(id, hidden));
-}
+void GridViewModel::setColumnHidden(int id, bool hidden) { layoutEdited(m_layout.setColumnHidden(id, hidden)); }
 
-void GridViewModel::setColumnVisible(int id, bool visible)
-{
-    layoutEdited(m_layout.setColumnVisible(id, visible));
-}
+void GridViewModel::setColumnVisible(int id, bool visible) { layoutEdited(m_layout.setColumnVisible(id, visible)); }
 
-void GridViewModel::setColumnReadOnly(int id, bool readOnly)
-{
-    m_layout.setColumnReadOnly(id, readOnly);
-}
+void GridViewModel::setColumnReadOnly(int id, bool readOnly) { m_layout.setColumnReadOnly(id, readOnly); }
 
-void GridViewModel::setColumnWidth(int id, int width)
-{
-    layoutEdited(m_layout.setColumnWidth(id, width));
-}
+void GridViewModel::setColumnWidth(int id, int width) { layoutEdited(m_layout.setColumnWidth(id, width)); }
 
-void GridViewModel::resizeColumn(int id, int onScreenWidth)
-{
-    layoutEdited(m_layout.resizeColumn(id, onScreenWidth));
-}
+void GridViewModel::resizeColumn(int id, int onScreenWidth) { layoutEdited(m_layout.resizeColumn(id, onScreenWidth)); }
 
 void GridViewModel::setColumnHeaderAlignment(int id, Alignment alignment)
 {
@@ -96,10 +72,7 @@ void GridViewModel::setColumnContentAlignment(int id, Alignment alignment)
     layoutEdited(m_layout.setColumnContentAlignment(id, alignment));
 }
 
-void GridViewModel::moveColumn(int id, int position)
-{
-    layoutEdited(m_layout.moveColumn(id, position));
-}
+void GridViewModel::moveColumn(int id, int position) { layoutEdited(m_layout.moveColumn(id, position)); }
 
 void GridViewModel::showColumnAt(int id, int beforeVisibleId)
 {
@@ -129,10 +102,7 @@ void GridViewModel::setColumnSortOrder(int id, SortOrder order)
     rebuildRows();
 }
 
-void GridViewModel::clearSorting()
-{
-    sortBy(-1, SortOrder::None);
-}
+void GridViewModel::clearSorting() { sortBy(-1, SortOrder::None); }
 
 std::vector<SortField> GridViewModel::sortFields() const
 {
@@ -163,8 +133,7 @@ void GridViewModel::connectTable()
     m_connections << connect(m_table, &store::ActivityTable::rowsReset, this, [this] { onTableReset(); });
     m_connections << connect(m_table, &store::ActivityTable::rowsFetched, this,
                              [this](int first, int last) { onRowsFetched(first, last); });
-    m_connections << connect(m_table, &store::ActivityTable::rowPosted, this,
-                             [this](int row) { onRowPosted(row); });
+    m_connections << connect(m_table, &store::ActivityTable::rowPosted, this, [this](int row) { onRowPosted(row); });
     m_connections << connect(m_table, &store::ActivityTable::rowAppended, this,
                              [this](int row) { onRowsFetched(row, row); });
     m_connections << connect(m_table, &store::ActivityTable::afterScroll, this, [this] { onAfterScroll(); });
@@ -197,15 +166,9 @@ void GridViewModel::reattachDataSource()
         rebuildRows();
 }
 
-void GridViewModel::reload()
-{
-    rebuildRows();
-}
+void GridViewModel::reload() { rebuildRows(); }
 
-void GridViewModel::beginUpdate()
-{
-    ++m_updateCount;
-}
+void GridViewModel::beginUpdate() { ++m_updateCount; }
 
 void GridViewModel::endUpdate()
 {
@@ -270,18 +233,12 @@ void GridViewModel::onRowPosted(int tableRow)
 void GridViewModel::tellFollowed(RowOrder::Followed followed, int firstTableRow, int lastTableRow)
 {
     switch (followed) {
-    case RowOrder::Followed::Appended:   // unsorted: view rows are table rows
+    case RowOrder::Followed::Appended: // unsorted: view rows are table rows
         emit rowsInserted(firstTableRow, lastTableRow);
         break;
-    case RowOrder::Followed::InPlace:
-        emit rowChanged(viewRowOf(firstTableRow));
-        break;
-    case RowOrder::Followed::Reordered:
-        emitReset();
-        break;
-    case RowOrder::Followed::Lost:
-        rebuildRows();
-        break;
+    case RowOrder::Followed::InPlace: emit rowChanged(viewRowOf(firstTableRow)); break;
+    case RowOrder::Followed::Reordered: emitReset(); break;
+    case RowOrder::Followed::Lost: rebuildRows(); break;
     }
 }
 
@@ -305,10 +262,7 @@ int GridViewModel::viewRowOfKey(qint64 key) const
     return m_table && !isDetached() ? viewRowOf(m_table->rowOfId(key)) : -1;
 }
 
-bool GridViewModel::allRowsPresent() const
-{
-    return !m_table || !m_table->isFetching();
-}
+bool GridViewModel::allRowsPresent() const { return !m_table || !m_table->isFetching(); }
 
 void GridViewModel::fetchAllRows() const
 {
@@ -316,10 +270,7 @@ void GridViewModel::fetchAllRows() const
         m_table->fetchAll();
 }
 
-void GridViewModel::setChangeMarks(const store::ChangeMarks* marks)
-{
-    m_changeMarks = marks;
-}
+void GridViewModel::setChangeMarks(const store::ChangeMarks* marks) { m_changeMarks = marks; }
 
 bool GridViewModel::locateCell(int viewRow, int columnId, int& row, int& fieldIndex) const
 {

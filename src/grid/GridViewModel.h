@@ -32,7 +32,7 @@
 namespace orvane::store {
 class ActivityTable;
 class ChangeMarks;
-}
+} // namespace orvane::store
 
 namespace orvane::grid {
 
@@ -91,7 +91,7 @@ public:
     void setColumnCaption(int id, const QString& caption);
     void setColumnHidden(int id, bool hidden);
     void setColumnVisible(int id, bool visible);
-    void setColumnReadOnly(int id, bool readOnly);   // no signal: nothing drawn changes
+    void setColumnReadOnly(int id, bool readOnly); // no signal: nothing drawn changes
     void setColumnWidth(int id, int width);
     void resizeColumn(int id, int onScreenWidth);
     void setColumnHeaderAlignment(int id, Alignment alignment);
@@ -194,11 +194,11 @@ public:
     void endUpdate();
 
 signals:
-    void layoutChanged();          // bands, columns, widths, captions, visibility
-    void rowsReset();              // the rows shown were replaced or re-sorted
-    void rowsInserted(int first, int last);   // after a fetch into an unsorted view
-    void rowChanged(int viewRow);  // one row's values changed
-    void allRowsArrived();         // the data source's fetch has delivered every row
+    void layoutChanged();                   // bands, columns, widths, captions, visibility
+    void rowsReset();                       // the rows shown were replaced or re-sorted
+    void rowsInserted(int first, int last); // after a fetch into an unsorted view
+    void rowChanged(int viewRow);           // one row's values changed
+    void allRowsArrived();                  // the data source's fetch has delivered every row
     void focusedRowChanged(int viewRow);
     void sortChanged();
 

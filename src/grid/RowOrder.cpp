@@ -13,10 +13,7 @@ using store::FieldKind;
 
 namespace {
 
-FieldKind kindOfField(int fieldIndex)
-{
-    return fieldIndex >= 0 ? store::fieldKind(fieldIndex) : FieldKind::Text;
-}
+FieldKind kindOfField(int fieldIndex) { return fieldIndex >= 0 ? store::fieldKind(fieldIndex) : FieldKind::Text; }
 
 // The order of two table rows by their keys. The facts of each sort field
 // are looked up once, not at every comparison.
@@ -34,7 +31,7 @@ public:
             if (cmp != 0)
                 return p.descending ? cmp > 0 : cmp < 0;
         }
-        return a < b;   // equal keys keep the table order
+        return a < b; // equal keys keep the table order
     }
 
 private:
@@ -109,8 +106,7 @@ RowOrder::Followed RowOrder::refreshPosted(int tableRow, bool keepPlace)
 
 bool RowOrder::survivesReread(const std::vector<int>& changedFields, const std::vector<SortField>& sort) const
 {
-    if (changedFields.empty() || m_stale || !m_table || m_order.size() != size_t(m_table->rowCount())
-        || sort != m_sort)
+    if (changedFields.empty() || m_stale || !m_table || m_order.size() != size_t(m_table->rowCount()) || sort != m_sort)
         return false;
     return std::none_of(m_sort.begin(), m_sort.end(), [&changedFields](const SortField& s) {
         return s.fieldIndex >= 0 && std::binary_search(changedFields.begin(), changedFields.end(), s.fieldIndex);
@@ -145,7 +141,7 @@ void RowOrder::rebuildInverse()
         const int row = m_order[size_t(v)];
         if (row >= n)
             continue;
-        Q_ASSERT(m_inverse[size_t(row)] == -1);   // a table row shows at one place at most
+        Q_ASSERT(m_inverse[size_t(row)] == -1); // a table row shows at one place at most
         m_inverse[size_t(row)] = v;
     }
 }

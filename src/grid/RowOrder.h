@@ -33,10 +33,10 @@ public:
 
     // What following a change of the table did to the rows shown.
     enum class Followed {
-        Appended,    // the rows were added at the end, as they are (unsorted)
-        InPlace,     // the row's keys were refreshed, it kept its place
-        Reordered,   // rows took their sort places
-        Lost,        // the order cannot follow the change: nothing done, reset
+        Appended,  // the rows were added at the end, as they are (unsorted)
+        InPlace,   // the row's keys were refreshed, it kept its place
+        Reordered, // rows took their sort places
+        Lost,      // the order cannot follow the change: nothing done, reset
     };
     // Takes in table rows first..last that the table has just delivered.
     // Rows that are not the next ones are Lost.
@@ -54,10 +54,7 @@ public:
     int size() const { return int(m_order.size()); }
     bool isSorted() const { return !m_sort.empty(); }
     // Table row shown at a view row, or -1.
-    int tableRow(int viewRow) const
-    {
-        return viewRow >= 0 && viewRow < size() ? m_order[size_t(viewRow)] : -1;
-    }
+    int tableRow(int viewRow) const { return viewRow >= 0 && viewRow < size() ? m_order[size_t(viewRow)] : -1; }
     // View row of a table row, or -1.
     int viewRowOf(int tableRow) const
     {
@@ -74,10 +71,10 @@ private:
 
     const store::ActivityTable* m_table = nullptr;
     std::vector<SortField> m_sort;
-    std::vector<int> m_order;      // view row -> table row
-    std::vector<int> m_inverse;    // table row -> view row
-    std::vector<std::vector<SortKey>> m_keys;   // per sort field, per table row
-    bool m_stale = false;          // rows refreshed in place may be out of order
+    std::vector<int> m_order;                 // view row -> table row
+    std::vector<int> m_inverse;               // table row -> view row
+    std::vector<std::vector<SortKey>> m_keys; // per sort field, per table row
+    bool m_stale = false;                     // rows refreshed in place may be out of order
 };
 
 } // namespace orvane::grid

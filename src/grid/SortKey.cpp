@@ -23,15 +23,9 @@ SortKey sortKeyOfValue(const QVariant& value, FieldKind kind)
         key.text = value.toString();
         key.folded = key.text.toCaseFolded();
         break;
-    case FieldKind::Number:
-        key.number = value.toDouble();
-        break;
-    case FieldKind::Date:
-        key.number = double(value.toDateTime().toMSecsSinceEpoch());
-        break;
-    case FieldKind::Boolean:
-        key.number = value.toBool() ? 1 : 0;
-        break;
+    case FieldKind::Number: key.number = value.toDouble(); break;
+    case FieldKind::Date: key.number = double(value.toDateTime().toMSecsSinceEpoch()); break;
+    case FieldKind::Boolean: key.number = value.toBool() ? 1 : 0; break;
     }
     return key;
 }
@@ -46,8 +40,7 @@ SortKey sortKeyOf(const store::ActivityTable& table, const store::CellView& cell
     using Type = store::CellView::Type;
     SortKey key;
     switch (cell.type) {
-    case Type::Null:
-        return key;
+    case Type::Null: return key;
     case Type::Number:
         if (kind != FieldKind::Number)
             break;

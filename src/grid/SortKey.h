@@ -10,7 +10,7 @@
 namespace orvane::store {
 class ActivityTable;
 struct CellView;
-}
+} // namespace orvane::store
 
 namespace orvane::grid {
 
@@ -18,7 +18,7 @@ struct SortKey {
     bool null = true;
     double number = 0;
     QString text;
-    QString folded;   // text without case, compared first
+    QString folded; // text without case, compared first
 };
 
 // The key of a cached cell of field `fieldIndex` (of kind `kind`).

@@ -7,7 +7,6 @@
 #include "store/ActivityStore.h"
 #include "store/Statement.h"
 
-
 #include <optional>
 #include <vector>
 
@@ -43,25 +42,13 @@ int logNumberFromText(const QString& text, const QLocale& locale)
     return *number;
 }
 
-QString log2LogStatement(int x, int y)
-{
-    return log2LogCopy(x, y).statement();
-}
+QString log2LogStatement(int x, int y) { return log2LogCopy(x, y).statement(); }
 
-QString descriptionToLogStatement(int n)
-{
-    return descriptionToLogCopy(n).statement();
-}
+QString descriptionToLogStatement(int n) { return descriptionToLogCopy(n).statement(); }
 
-QString logToDescriptionStatement(int n)
-{
-    return logToDescriptionCopy(n).statement();
-}
+QString logToDescriptionStatement(int n) { return logToDescriptionCopy(n).statement(); }
 
-QString dataToLogStatement(const QString& field, int n)
-{
-    return dataToLogCopy(field, n).statement();
-}
+QString dataToLogStatement(const QString& field, int n) { return dataToLogCopy(field, n).statement(); }
 
 QString withRowFilter(const QString& statement, const store::ActivityTable& table)
 {
@@ -114,10 +101,7 @@ QString ColumnCopy::feedback(int rowsChanged) const
 
 namespace {
 
-QString logField(int n)
-{
-    return QStringLiteral("Log#") + QString::number(n);
-}
+QString logField(int n) { return QStringLiteral("Log#") + QString::number(n); }
 
 const QString kDescription = QStringLiteral("Description");
 

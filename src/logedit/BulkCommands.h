@@ -65,5 +65,4 @@ QString withRowFilter(const QString& statement, const store::ActivityTable& tabl
 // store's undo history. Returns the number of rows changed.
 int runBulkStatement(store::ActivityStore& store, const QString& statement);
 
-
 } // namespace orvane::logedit

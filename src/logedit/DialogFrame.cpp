@@ -29,7 +29,7 @@ protected:
     QValidator::State validate(QString& text, int& position) const override
     {
         return QSpinBox::validate(text, position) == QValidator::Acceptable ? QValidator::Acceptable
-                                                                              : QValidator::Intermediate;
+                                                                            : QValidator::Intermediate;
     }
 
     void keyPressEvent(QKeyEvent* event) override
@@ -79,10 +79,7 @@ QSpinBox* newLogNumberBox(QWidget* parent)
     return box;
 }
 
-int logNumberOf(const QSpinBox* box)
-{
-    return logNumberFromText(box->cleanText(), box->locale());
-}
+int logNumberOf(const QSpinBox* box) { return logNumberFromText(box->cleanText(), box->locale()); }
 
 void centreOn(QWidget* window, const QWidget* over)
 {

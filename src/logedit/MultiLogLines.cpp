@@ -10,10 +10,7 @@ namespace orvane::logedit {
 
 namespace {
 
-int clampToRange(int value)
-{
-    return std::clamp(value, 1, store::kLogCount);
-}
+int clampToRange(int value) { return std::clamp(value, 1, store::kLogCount); }
 
 // Whether a line break starts at text[i]; *length is its length.
 bool isBreakAt(const QString& text, qsizetype i, qsizetype* length)
@@ -40,10 +37,7 @@ std::optional<int> numberBoxValue(const QString& text, const QLocale& locale)
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
-int rangeBoxValue(const QString& text, const QLocale& locale)
-{
-    return numberBoxValue(text, locale).value_or(1);
-}
+int rangeBoxValue(const QString& text, const QLocale& locale) { return numberBoxValue(text, locale).value_or(1); }
 
 QString shownLogLine(const QString& stored)
 {
@@ -148,8 +142,7 @@ QStringList readLogValues(const store::ActivityTable& table)
     return values;
 }
 
-int writeLogLines(store::ActivityTable& table, const QStringList& typed, int first, int last,
-                  const QStringList& loaded)
+int writeLogLines(store::ActivityTable& table, const QStringList& typed, int first, int last, const QStringList& loaded)
 {
     table.edit();
     ScopeExit cancelAfterFailure([&table] { table.cancel(); });

@@ -28,7 +28,7 @@ int rangeBoxValue(const QString& text, const QLocale& locale = QLocale::c());
 // The text box holds one log per line. A line break stored inside a log
 // (CR LF, CR, LF, U+2028, U+2029) shows as this mark, so the log stays one
 // line and every later log keeps its line.
-inline constexpr QChar kStoredBreakMark = QChar(0x21B5);   // "↵"
+inline constexpr QChar kStoredBreakMark = QChar(0x21B5); // "↵"
 
 // The line that shows a stored log.
 QString shownLogLine(const QString& stored);
@@ -59,8 +59,7 @@ struct LogLineText {
     int number;
     QString text;
 };
-QVector<LogLineText> linesToApply(const QStringList& typed, int first, int last,
-                                  const QStringList& loaded = {});
+QVector<LogLineText> linesToApply(const QStringList& typed, int first, int last, const QStringList& loaded = {});
 
 // The typed text split into its lines. Only hard line breaks (CR LF, CR,
 // LF, U+2028, U+2029) separate lines: a long line that the box wraps for

@@ -20,8 +20,8 @@ public:
     ColumnCopy copy() const;
 
 private:
-    QSpinBox* SpinEdit1 = nullptr;   // from: source log number X
-    QSpinBox* SpinEdit2 = nullptr;   // to: target log number Y
+    QSpinBox* SpinEdit1 = nullptr; // from: source log number X
+    QSpinBox* SpinEdit2 = nullptr; // to: target log number Y
 };
 
 } // namespace orvane::logedit

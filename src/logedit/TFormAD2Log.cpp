@@ -36,9 +36,8 @@ TFormAD2Log::TFormAD2Log(store::DataFieldList& fieldList, QWidget* parent)
     logNumber->addWidget(SpinEdit);
     logNumber->addStretch(1);
 
-    QHBoxLayout* buttons = newButtonRow(
-        {QStringLiteral("OK"), QStringLiteral("OkBtn"), QStringLiteral("CancelBtn"),
-         QSize(81, 26), 19, Qt::AlignHCenter});
+    QHBoxLayout* buttons = newButtonRow({QStringLiteral("OK"), QStringLiteral("OkBtn"), QStringLiteral("CancelBtn"),
+                                         QSize(81, 26), 19, Qt::AlignHCenter});
 
     auto* heading = new QLabel(QStringLiteral("Use this dialog to copy activity data to log"), this);
     layOutColumn({16, 12, 16, 14}, {heading, 13, fieldLabel, 5, ComboBox1, 12, logNumber, 16, buttons});

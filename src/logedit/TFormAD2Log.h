@@ -34,8 +34,8 @@ protected:
     void done(int result) override;
 
 private:
-    QComboBox* ComboBox1 = nullptr;   // the source field
-    QSpinBox* SpinEdit = nullptr;     // the target log number
+    QComboBox* ComboBox1 = nullptr; // the source field
+    QSpinBox* SpinEdit = nullptr;   // the target log number
     store::DataFieldList& m_fields;
     quint64 m_shownRevision = ~quint64(0);
 };

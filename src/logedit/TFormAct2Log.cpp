@@ -49,8 +49,8 @@ TFormAct2Log::TFormAct2Log(QWidget* parent)
 
     // The second caption leaves 17 blanks between "#" and "to"; the number
     // box sits over them, laid out inside the radio button.
-    RadioButton2 = new QRadioButton(QStringLiteral("Log #") + QString(17, QLatin1Char(' '))
-                                        + QStringLiteral("to Description"), this);
+    RadioButton2 = new QRadioButton(
+        QStringLiteral("Log #") + QString(17, QLatin1Char(' ')) + QStringLiteral("to Description"), this);
     RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
     SpinEdit2 = newLogNumberBox(RadioButton2);
     SpinEdit2->setObjectName(QStringLiteral("SpinEdit2"));
@@ -62,9 +62,8 @@ TFormAct2Log::TFormAct2Log(QWidget* parent)
     overBlanks->addStretch(1);
     RadioButton2->setFixedSize(RadioButton2->sizeHint().width(), kBoxHeight);
 
-    QHBoxLayout* buttons = newButtonRow(
-        {QStringLiteral("Ok"), QStringLiteral("OkBtn"), QStringLiteral("CancelBtn"),
-         QSize(81, 26), 18, Qt::AlignHCenter});
+    QHBoxLayout* buttons = newButtonRow({QStringLiteral("Ok"), QStringLiteral("OkBtn"), QStringLiteral("CancelBtn"),
+                                         QSize(81, 26), 18, Qt::AlignHCenter});
 
     layOutColumn({16, 12, 16, 14}, {new QLabel(QStringLiteral("Use this dialog to copy"), this), 13, descriptionToLog,
                                     12, RadioButton2, 18, buttons});

@@ -19,10 +19,10 @@ public:
     ColumnCopy copy() const;
 
 private:
-    QRadioButton* RadioButton1 = nullptr;   // "Description to Log #"
-    QSpinBox* SpinEdit1 = nullptr;          // its log number
-    QRadioButton* RadioButton2 = nullptr;   // "Log #  ...  to Description"
-    QSpinBox* SpinEdit2 = nullptr;          // its log number, over the blanks
+    QRadioButton* RadioButton1 = nullptr; // "Description to Log #"
+    QSpinBox* SpinEdit1 = nullptr;        // its log number
+    QRadioButton* RadioButton2 = nullptr; // "Log #  ...  to Description"
+    QSpinBox* SpinEdit2 = nullptr;        // its log number, over the blanks
 };
 
 } // namespace orvane::logedit

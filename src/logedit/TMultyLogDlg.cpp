@@ -147,15 +147,9 @@ void TMultyLogDlg::SpinEdit1Change()
     Memo1->setTextCursor(cursor);
 }
 
-int TMultyLogDlg::rangeFirst() const
-{
-    return logNumberOf(SpinEdit1);
-}
+int TMultyLogDlg::rangeFirst() const { return logNumberOf(SpinEdit1); }
 
-int TMultyLogDlg::rangeLast() const
-{
-    return logNumberOf(SpinEdit2);
-}
+int TMultyLogDlg::rangeLast() const { return logNumberOf(SpinEdit2); }
 
 QStringList TMultyLogDlg::memoLines() const
 {
@@ -170,10 +164,7 @@ void TMultyLogDlg::ApplyBtnClick()
         FOnApply();
 }
 
-void TMultyLogDlg::CancelBtnClick()
-{
-    hide();
-}
+void TMultyLogDlg::CancelBtnClick() { hide(); }
 
 void TMultyLogDlg::reject()
 {
@@ -216,11 +207,8 @@ void TMultyLogDlg::Memo1KeyUp(QKeyEvent* event)
         if (ctrl)
             Memo1->selectAll();
         break;
-    case Qt::Key_Escape:
-        CancelBtnClick();
-        break;
-    default:
-        break;
+    case Qt::Key_Escape: CancelBtnClick(); break;
+    default: break;
     }
 }
 

@@ -29,14 +29,14 @@ public:
     explicit TMultyLogDlg(QWidget* parent = nullptr);
     ~TMultyLogDlg() override;
 
-    QSpinBox* SpinEdit1 = nullptr;          // first log number of the range
-    QSpinBox* SpinEdit2 = nullptr;          // last log number of the range
+    QSpinBox* SpinEdit1 = nullptr; // first log number of the range
+    QSpinBox* SpinEdit2 = nullptr; // last log number of the range
     QLabel* lActivityID = nullptr;
     QLabel* lActivityDescription = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     QPushButton* ApplyBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;       // "Close"
-    QCheckBox* CheckOnTop = nullptr;        // "Be on top"
+    QPushButton* CancelBtn = nullptr; // "Close"
+    QCheckBox* CheckOnTop = nullptr;  // "Be on top"
 
     // The current row's log lines 1 to 99 (a null line as the empty text),
     // as last loaded; the text box shows a slice of it.

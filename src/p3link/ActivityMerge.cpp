@@ -32,18 +32,13 @@ ActivityMerge mergeActivity(const store::ActivityTexts* base, const store::Activ
     for (int field = 0; field < store::kTextFieldCount; ++field) {
         const QString& mine = local.fields[size_t(field)];
         switch (decide(field, base, local, p3)) {
-        case TextMerge::Unchanged:
-            break;
+        case TextMerge::Unchanged: break;
         case TextMerge::OursChanged:
             merge.target.fields[size_t(field)] = mine;
             merge.written.push_back(field);
             break;
-        case TextMerge::TheirsChanged:
-            merge.taken.push_back(field);
-            break;
-        case TextMerge::BothSame:
-            merge.settled.push_back(field);
-            break;
+        case TextMerge::TheirsChanged: merge.taken.push_back(field); break;
+        case TextMerge::BothSame: merge.settled.push_back(field); break;
         case TextMerge::Conflict:
             if (overwrite && overwrite(field)) {
                 merge.target.fields[size_t(field)] = mine;

@@ -19,12 +19,12 @@
 namespace orvane::p3link {
 
 struct ActivityMerge {
-    store::ActivityTexts target;   // what P3 holds when the save is done
-    std::vector<int> written;      // fields whose local text goes to P3
-    std::vector<int> taken;        // fields whose P3 text comes into the table
-    std::vector<int> settled;      // fields changed alike on both sides: only the base follows
-    std::vector<int> conflicts;    // fields left as P3 has them, the local text kept
-    std::vector<int> overwritten;  // conflicts whose local text goes to P3 all the same
+    store::ActivityTexts target;  // what P3 holds when the save is done
+    std::vector<int> written;     // fields whose local text goes to P3
+    std::vector<int> taken;       // fields whose P3 text comes into the table
+    std::vector<int> settled;     // fields changed alike on both sides: only the base follows
+    std::vector<int> conflicts;   // fields left as P3 has them, the local text kept
+    std::vector<int> overwritten; // conflicts whose local text goes to P3 all the same
     // Whether P3 changes: its description, or any of its logs 1 to 99.
     bool descriptionChanges = false;
     bool logsChange = false;

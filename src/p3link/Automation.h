@@ -50,10 +50,7 @@ Q_DECLARE_METATYPE(orvane::p3link::ObjectRef)
 
 namespace orvane::p3link {
 
-inline QVariant objectVariant(ObjectRef object)
-{
-    return QVariant::fromValue(std::move(object));
-}
+inline QVariant objectVariant(ObjectRef object) { return QVariant::fromValue(std::move(object)); }
 
 // The object a variant holds, or nullptr when it holds none.
 inline ObjectRef objectOf(const QVariant& value)
@@ -63,10 +60,7 @@ inline ObjectRef objectOf(const QVariant& value)
     return nullptr;
 }
 
-inline QVariant nullVariant()
-{
-    return QVariant::fromValue(nullptr);
-}
+inline QVariant nullVariant() { return QVariant::fromValue(nullptr); }
 
 // True for an empty variant, a null variant and a null object reference:
 // what P3 hands back for "nothing". Any other value, an empty text included,

@@ -28,7 +28,8 @@ std::optional<int> FixedProjectChooser::chooseFilter(const QStringList& lines)
         if (lines.at(i).left(2).leftJustified(2, QLatin1Char(' ')) == key)
             return i;
     }
-    throw EP3EngineError(QStringLiteral("Filter ") + m_filterId + QStringLiteral(" is not in the project's filter list."));
+    throw EP3EngineError(QStringLiteral("Filter ") + m_filterId
+                         + QStringLiteral(" is not in the project's filter list."));
 }
 
 std::pair<QString, QString> splitProjectName(const QString& text)

@@ -13,8 +13,7 @@ public:
     FixedProjectChooser(QString folder, QString group, QString subproject, QString filterId = QString())
         : m_folder(std::move(folder)), m_group(std::move(group)), m_subproject(std::move(subproject)),
           m_filterId(std::move(filterId))
-    {
-    }
+    {}
 
     // Selects the folder as the picker's tree does (the session's project
     // path is set when the folder holds a project) and takes the matching

@@ -45,7 +45,7 @@ TLoginDlg::TLoginDlg(QWidget* parent)
     ePasswd->setObjectName(QStringLiteral("ePasswd"));
     ePasswd->setEchoMode(QLineEdit::Password);
     QStyle* base = QStyleFactory::create(QApplication::style()->name());
-    auto* starStyle = new StarPasswordStyle(base);   // owns base
+    auto* starStyle = new StarPasswordStyle(base); // owns base
     starStyle->setParent(this);
     ePasswd->setStyle(starStyle);
     ePasswd->installEventFilter(this);
@@ -69,10 +69,7 @@ void TLoginDlg::setEntries(const P3Credentials& credentials)
     ePasswd->setText(credentials.password);
 }
 
-P3Credentials TLoginDlg::entries() const
-{
-    return {eUserName->text(), ePasswd->text()};
-}
+P3Credentials TLoginDlg::entries() const { return {eUserName->text(), ePasswd->text()}; }
 
 void TLoginDlg::showEvent(QShowEvent* event)
 {

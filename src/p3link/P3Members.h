@@ -71,7 +71,7 @@ const std::array<Member, kActivityDataMemberCount>& activityDataMembers();
 enum class MemberAccess { Get, Put, Call };
 
 struct MemberUse {
-    const char* objectKind;   // "Session", "Collection", "Activity", ...
+    const char* objectKind; // "Session", "Collection", "Activity", ...
     QString member;
     MemberAccess access;
 };

@@ -48,19 +48,10 @@ int P3Object::toInteger(const QVariant& value, const Member& member)
     return n;
 }
 
-P3Cursor::P3Cursor(const P3Object& collection)
-    : m_cursor(collection.object(member::NewCursor))
-{
-}
+P3Cursor::P3Cursor(const P3Object& collection) : m_cursor(collection.object(member::NewCursor)) {}
 
-P3Object P3Cursor::first() const
-{
-    return m_cursor.object(member::GetFirst);
-}
+P3Object P3Cursor::first() const { return m_cursor.object(member::GetFirst); }
 
-P3Object P3Cursor::next() const
-{
-    return m_cursor.object(member::GetNext);
-}
+P3Object P3Cursor::next() const { return m_cursor.object(member::GetNext); }
 
 } // namespace orvane::p3link

@@ -27,8 +27,7 @@ void chooseAndApplyFilter(const P3Object& project, ProjectChooser& chooser)
 {
     QStringList lines;
     forEachElement(project.object(m::Filters), [&](const P3Object& filter) {
-        lines << P3Object::toText(filter.get(m::ID)) + QStringLiteral(" - ")
-                     + P3Object::toText(filter.get(m::Title));
+        lines << P3Object::toText(filter.get(m::ID)) + QStringLiteral(" - ") + P3Object::toText(filter.get(m::Title));
     });
     const std::optional<int> chosen = chooser.chooseFilter(lines);
     if (chosen && *chosen >= 0 && *chosen < lines.size())
@@ -92,7 +91,7 @@ void showCodeNames(const QStringList& names, OperationView& view, store::DataFie
     int column = store::kFirstCodeColumn;
     for (const QString& name : names) {
         if (column >= store::kFirstLogColumn)
-            break;   // codes after the last slot have no column
+            break; // codes after the last slot have no column
         if (dataFields)
             dataFields->appendCode(name);
         view.showCodeColumn(column, name);
@@ -106,8 +105,8 @@ void showCodeNames(const QStringList& names, OperationView& view, store::DataFie
 // most `count`, in one transaction that only a complete walk commits. On
 // any error the table is rolled back and re-read, so the grid shows the
 // previous rows again.
-void replaceTableRows(const P3Object& activities, int count, const QStringList& codeNames,
-                      OperationContext& context, ImportResult& result)
+void replaceTableRows(const P3Object& activities, int count, const QStringList& codeNames, OperationContext& context,
+                      ImportResult& result)
 {
     store::ActivityStore& store = context.store;
     store::ActivityTable& table = store.taActivities;
@@ -128,7 +127,7 @@ void replaceTableRows(const P3Object& activities, int count, const QStringList& 
     P3Object activity = count > 0 ? cursor.first() : P3Object();
     for (int k = 1; k <= count; ++k) {
         if (activity.isNull())
-            break;   // the cursor ran out before Count: keep what came
+            break; // the cursor ran out before Count: keep what came
         table.append();
         readActivity(activity, table, result);
         const QString id = table.fieldValue(store::kActivityIdColumn).toString();
@@ -202,7 +201,6 @@ QString shortCursorMessage(int announced, int delivered)
         .arg(announced)
         .arg(delivered);
 }
-
 
 namespace {
 
@@ -292,30 +290,30 @@ ImportResult importProject(OperationContext& context)
     const QString warning = runSessionThenWarn(
         context.link, SignInVariant::DialogCancelSkips, context.prompt,
         QStringLiteral("The import is complete, but signing out of P3 failed: %1"), [&](const P3Object& session) {
-        const std::optional<ProjectChoice> choice = context.chooser.chooseProject(session);
-        if (!choice)
-            throw EP3EngineError(QStringLiteral("Project loading canceled by user."));
-        const QString previousGroup = identity.group;
-        const QString previousName = identity.name;
-        takeProjectIdentity(*choice, identity);
-        P3Object project = openProjectToImport(session, identity);
+            const std::optional<ProjectChoice> choice = context.chooser.chooseProject(session);
+            if (!choice)
+                throw EP3EngineError(QStringLiteral("Project loading canceled by user."));
+            const QString previousGroup = identity.group;
+            const QString previousName = identity.name;
+            takeProjectIdentity(*choice, identity);
+            P3Object project = openProjectToImport(session, identity);
 
-        // From here on the import completes or leaves everything as it was:
-        // the previous table goes with the previous project identity, so
-        // "Save" never writes one project's rows into another.
-        RestoreIdentity restoreIdentity([&] {
-            identity.group = previousGroup;
-            identity.name = previousName;
-            view.restoreProject();
+            // From here on the import completes or leaves everything as it was:
+            // the previous table goes with the previous project identity, so
+            // "Save" never writes one project's rows into another.
+            RestoreIdentity restoreIdentity([&] {
+                identity.group = previousGroup;
+                identity.name = previousName;
+                view.restoreProject();
+            });
+            result.folder = longPathName(choice->folderPath);
+            if (choice->useFilter)
+                chooseAndApplyFilter(project, context.chooser);
+            view.showProject(QStringLiteral("Orvane - ") + identity.group + QLatin1Char(' ') + identity.name,
+                             choice->folderPath);
+            loadProject(project, context, result, restoreIdentity);
+            closeProjectQuietly(session, project);
         });
-        result.folder = longPathName(choice->folderPath);
-        if (choice->useFilter)
-            chooseAndApplyFilter(project, context.chooser);
-        view.showProject(QStringLiteral("Orvane - ") + identity.group + QLatin1Char(' ') + identity.name,
-                         choice->folderPath);
-        loadProject(project, context, result, restoreIdentity);
-        closeProjectQuietly(session, project);
-    });
     if (!warning.isEmpty())
         view.showInformation(warning);
     if (result.shortCursor())

@@ -20,10 +20,10 @@ namespace orvane::p3link {
 
 // What the project picker returns on OK.
 struct ProjectChoice {
-    QString group;        // FProjectGroup
-    QString subproject;   // FSubproject: " " for a project without subprojects
-    QString folderPath;   // FFolderPath
-    bool useFilter = false;   // "Use filter"
+    QString group;          // FProjectGroup
+    QString subproject;     // FSubproject: " " for a project without subprojects
+    QString folderPath;     // FFolderPath
+    bool useFilter = false; // "Use filter"
 };
 
 // Chooses the project and the filter. Called while the operation's session
@@ -87,9 +87,9 @@ struct ProjectIdentity {
 // What the P3 operations keep from one run to the next. Owned by whoever
 // runs them: the main window, or each orvane-batch command for itself.
 struct P3LinkState {
-    P3Object session;            // the session object while an operation runs, empty otherwise
-    P3Credentials credentials;   // the remembered user and password
-    ProjectIdentity project;     // read by "Save", replaced by a choice
+    P3Object session;          // the session object while an operation runs, empty otherwise
+    P3Credentials credentials; // the remembered user and password
+    ProjectIdentity project;   // read by "Save", replaced by a choice
 };
 
 // What the operations work on: the local store and the P3 link state, both
@@ -97,10 +97,10 @@ struct P3LinkState {
 struct OperationContext {
     store::ActivityStore& store;
     P3LinkState& link;
-    LoginPrompt* prompt;           // the login dialog; null acts as Cancel
+    LoginPrompt* prompt; // the login dialog; null acts as Cancel
     ProjectChooser& chooser;
     OperationView& view;
-    store::DataFieldList* dataFields = nullptr;   // the "Activity data => Log" list
+    store::DataFieldList* dataFields = nullptr; // the "Activity data => Log" list
 };
 
 struct ImportResult {
@@ -110,8 +110,8 @@ struct ImportResult {
     // was imported. `unsaved` counts the activities with such changes.
     bool declined = false;
     int unsaved = 0;
-    int announced = 0;   // the project's activity Count
-    int imported = 0;    // rows posted (FActivityCount)
+    int announced = 0; // the project's activity Count
+    int imported = 0;  // rows posted (FActivityCount)
     bool shortCursor() const { return imported < announced; }
     // What the table cannot show as P3 holds it, by activity ID in P3's
     // order: IDs held by more than one activity, activities with two logs of
@@ -147,8 +147,8 @@ QString shortCursorMessage(int announced, int delivered);
 QString shortSaveCursorMessage(int announced, int delivered);
 
 enum class SaveTarget {
-    CurrentProject,   // "Save": the project last imported or chosen
-    ChosenProject,    // "Save to Primavera": asks with the picker
+    CurrentProject, // "Save": the project last imported or chosen
+    ChosenProject,  // "Save to Primavera": asks with the picker
 };
 
 // One text of an activity as a three-way save met it: field 0 is the
@@ -156,20 +156,20 @@ enum class SaveTarget {
 struct SavedText {
     QString activityId;
     int field = 0;
-    QString local;   // the table's text
-    QString p3;      // P3's text before the save
+    QString local; // the table's text
+    QString p3;    // P3's text before the save
 };
 
 struct WriteBackResult {
-    bool started = false;     // false: "No project to quick save."
-    bool hasBase = false;     // the save compared with what was imported
-    int written = 0;          // activities whose P3 logs now equal the local row (FActivityCount)
-    int rewritten = 0;        // of those, the ones that differed and were rewritten
-    int announced = 0;        // the project's activity Count
-    int delivered = 0;        // activities the cursor yielded
-    QStringList missing;      // "<id> is not found in local table." lines
-    QStringList notUnique;    // activities left alone because their ID is not unique
-    QStringList unwritten;    // the lines of both lists above, in P3's order
+    bool started = false;  // false: "No project to quick save."
+    bool hasBase = false;  // the save compared with what was imported
+    int written = 0;       // activities whose P3 logs now equal the local row (FActivityCount)
+    int rewritten = 0;     // of those, the ones that differed and were rewritten
+    int announced = 0;     // the project's activity Count
+    int delivered = 0;     // activities the cursor yielded
+    QStringList missing;   // "<id> is not found in local table." lines
+    QStringList notUnique; // activities left alone because their ID is not unique
+    QStringList unwritten; // the lines of both lists above, in P3's order
     // Texts by what the save did with them, in P3's order: local texts
     // written to P3, P3's texts taken into the table, and texts changed on
     // both sides, left as P3 has them.

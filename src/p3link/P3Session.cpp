@@ -26,10 +26,7 @@ void openSession(P3Object& session)
     }
 }
 
-bool sessionHasUser(const P3Object& session)
-{
-    return !isNothing(session.get(member::CurrentUser));
-}
+bool sessionHasUser(const P3Object& session) { return !isNothing(session.get(member::CurrentUser)); }
 
 void signInAttempt(const P3Object& session, const P3Credentials& credentials)
 {

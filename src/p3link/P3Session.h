@@ -49,9 +49,9 @@ private:
 };
 
 enum class SignInVariant {
-    DialogCancelSkips,     // the import: Cancel goes on without signing in
-    DialogCancelSignsIn,   // "Save to Primavera": Cancel signs in with the remembered values
-    NoDialog,              // "Save": signs in with the remembered values at once
+    DialogCancelSkips,   // the import: Cancel goes on without signing in
+    DialogCancelSignsIn, // "Save to Primavera": Cancel signs in with the remembered values
+    NoDialog,            // "Save": signs in with the remembered values at once
 };
 
 // --- the steps, for callers that need them one by one --------------------
@@ -114,7 +114,7 @@ void runWithSession(P3Object& session, SignInVariant variant, P3Credentials& cre
         else
             work();
     } catch (...) {
-        scope.close();   // a Logout error thrown here replaces the first one
+        scope.close(); // a Logout error thrown here replaces the first one
         throw;
     }
     scope.close();

@@ -69,8 +69,8 @@ QVector<ProjectListRow> listProjects(const P3Object& session)
     forEachElement(session.object(m::ProjectAbstracts), [&](const P3Object& abstract) {
         const QString group = abstract.text(m::ProjectGroupName);
         const QString name = abstract.text(m::ProjectName);
-        rows.push_back({listCell(group), listCell(name != group ? name : QString()),
-                        listCell(abstract.text(m::Title))});
+        rows.push_back(
+            {listCell(group), listCell(name != group ? name : QString()), listCell(abstract.text(m::Title))});
     });
     return rows;
 }

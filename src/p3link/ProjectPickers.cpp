@@ -207,10 +207,7 @@ void TP3OpenDlg::bOkClick()
     FSubproject = text(1);
 }
 
-bool TP3OpenDlg::useFilter() const
-{
-    return CheckFilter->isChecked();
-}
+bool TP3OpenDlg::useFilter() const { return CheckFilter->isChecked(); }
 
 void TP3OpenDlg::accept()
 {
@@ -261,9 +258,6 @@ std::optional<ProjectChoice> DialogProjectChooser::chooseProject(const P3Object&
     return ProjectChoice{m_picker.FProjectGroup, m_picker.FSubproject, m_picker.FFolderPath, m_picker.useFilter()};
 }
 
-std::optional<int> DialogProjectChooser::chooseFilter(const QStringList& lines)
-{
-    return m_filters.choose(lines);
-}
+std::optional<int> DialogProjectChooser::chooseFilter(const QStringList& lines) { return m_filters.choose(lines); }
 
 } // namespace orvane::p3link

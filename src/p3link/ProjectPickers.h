@@ -62,7 +62,7 @@ private:
     QTreeView* ShellTreeView;
     QTableWidget* StrGrid;
     QCheckBox* CheckFilter;
-    bool m_followSelection = false;   // keep the selected folder in view while the tree fills
+    bool m_followSelection = false; // keep the selected folder in view while the tree fills
     QFileSystemModel* m_model;
     P3Object m_session;
     std::exception_ptr m_pendingError;

@@ -80,8 +80,8 @@ P3Activity readP3Activity(const P3Object& activity, const P3Object& logs)
 // Makes P3's activity hold `merge.target`: its description when that
 // changes, and logs 1 to 99 replaced when any of them changes (logs with
 // other numbers are kept); then commits the activity.
-void writeActivity(const P3Object& activities, const P3Object& activity, const P3Object& logs,
-                   const P3Activity& p3, const ActivityMerge& merge)
+void writeActivity(const P3Object& activities, const P3Object& activity, const P3Object& logs, const P3Activity& p3,
+                   const ActivityMerge& merge)
 {
     if (merge.descriptionChanges)
         activity.put(m::Description, merge.target.description());
@@ -110,7 +110,7 @@ struct FollowUp {
     std::vector<std::pair<int, QString>> base;
     struct Take {
         int field;
-        QString expected;   // the local text the decision was made on
+        QString expected; // the local text the decision was made on
         QString text;
     };
     std::vector<Take> local;
@@ -166,10 +166,7 @@ QHash<QString, int> countP3Ids(const P3Object& activities)
     return count;
 }
 
-QString saveStatus(int written)
-{
-    return QStringLiteral("Save %1 Activities").arg(written);
-}
+QString saveStatus(int written) { return QStringLiteral("Save %1 Activities").arg(written); }
 
 QString alreadyWritten(int written)
 {
@@ -185,8 +182,7 @@ QString alreadyWritten(int written)
 P3Object openProjectToSave(const P3Object& session, const ProjectIdentity& identity, bool quickSave,
                            const ProjectChooser& chooser)
 {
-    const QString openFailed = QStringLiteral("Can't open project ") + identity.group
-                               + QStringLiteral(" Save failed!");
+    const QString openFailed = QStringLiteral("Can't open project ") + identity.group + QStringLiteral(" Save failed!");
     P3Object project;
     try {
         if (quickSave)
@@ -207,8 +203,7 @@ public:
              bool useBase, bool tableFollows, WriteBackResult& result)
         : m_context(context), m_options(options), m_repeatedLocalIds(repeatedLocalIds), m_useBase(useBase),
           m_tableFollows(tableFollows), m_result(result)
-    {
-    }
+    {}
 
     // Walks the project's activities and saves each. An error on the way
     // says how many activities were already written; the table and the base
@@ -251,13 +246,15 @@ private:
         // An ID that two activities share cannot tell which local row is
         // whose; said first, since such an import also gave it two rows.
         if (p3Ids.value(id) > 1) {
-            leaveAlone(m_result.notUnique, named(id) + QStringLiteral(" is the ID of more than one activity in P3; "
-                                                                       "the activity was left unchanged."));
+            leaveAlone(m_result.notUnique, named(id)
+                                               + QStringLiteral(" is the ID of more than one activity in P3; "
+                                                                "the activity was left unchanged."));
             return;
         }
         if (m_repeatedLocalIds.contains(id)) {
-            leaveAlone(m_result.notUnique, named(id) + QStringLiteral(" is found in more than one row of local table; "
-                                                                       "the activity was left unchanged."));
+            leaveAlone(m_result.notUnique, named(id)
+                                               + QStringLiteral(" is found in more than one row of local table; "
+                                                                "the activity was left unchanged."));
             return;
         }
         store::Query& lookup = m_context.store.qGetActivity;
@@ -277,9 +274,9 @@ private:
     // when it has none.
     QString named(const QString& id) const
     {
-        return id.isEmpty() ? QStringLiteral("The activity without an ID (number %1 in P3's order)")
-                                  .arg(m_result.delivered)
-                            : id;
+        return id.isEmpty()
+                   ? QStringLiteral("The activity without an ID (number %1 in P3's order)").arg(m_result.delivered)
+                   : id;
     }
 
     void leaveAlone(QStringList& list, const QString& line)
@@ -335,7 +332,7 @@ private:
     const bool m_tableFollows;
     WriteBackResult& m_result;
     std::vector<FollowUp> m_followUps;
-    QSet<QString> m_editedIds;   // activities the table changed since the import
+    QSet<QString> m_editedIds; // activities the table changed since the import
 };
 
 // Whether the save compares with the base: the table has one, and of the
@@ -379,31 +376,31 @@ WriteBackResult writeBackLogs(OperationContext& context, SaveTarget target, cons
         options.dryRun ? QStringLiteral("The comparison is complete, but signing out of P3 failed: %1")
                        : QStringLiteral("The save is complete, but signing out of P3 failed: %1"),
         [&](const P3Object& session) {
-        QString folder = quickSave ? context.chooser.projectPath() : QString();
-        if (!quickSave) {
-            const std::optional<ProjectChoice> choice = context.chooser.chooseProject(session);
-            if (!choice)
-                throw EP3EngineError(QStringLiteral("Project loading canceled by user."));
-            takeProjectIdentity(*choice, identity);
-            folder = choice->folderPath;
-        }
-        result.hasBase = compareWithBase(context, longPathName(folder), result);
-        if (result.hasBase && !tableFollows && !options.dryRun)
-            result.notices << QStringLiteral("pdb.mdb is read-only: the table was not brought up to date with P3.");
-        for (const QString& notice : result.notices)
-            view.showInformation(notice);
-        view.beginBusy();
-        ScopeExit busy([&] { view.endBusy(); });
-        const P3Object project = openProjectToSave(session, identity, quickSave, context.chooser);
-        SaveWalk(context, options, repeatedLocalIds, result.hasBase, tableFollows, result).run(project);
-        view.setStatus(saveStatus(result.written));
-        busy.dismiss();
-        view.endBusy();
+            QString folder = quickSave ? context.chooser.projectPath() : QString();
+            if (!quickSave) {
+                const std::optional<ProjectChoice> choice = context.chooser.chooseProject(session);
+                if (!choice)
+                    throw EP3EngineError(QStringLiteral("Project loading canceled by user."));
+                takeProjectIdentity(*choice, identity);
+                folder = choice->folderPath;
+            }
+            result.hasBase = compareWithBase(context, longPathName(folder), result);
+            if (result.hasBase && !tableFollows && !options.dryRun)
+                result.notices << QStringLiteral("pdb.mdb is read-only: the table was not brought up to date with P3.");
+            for (const QString& notice : result.notices)
+                view.showInformation(notice);
+            view.beginBusy();
+            ScopeExit busy([&] { view.endBusy(); });
+            const P3Object project = openProjectToSave(session, identity, quickSave, context.chooser);
+            SaveWalk(context, options, repeatedLocalIds, result.hasBase, tableFollows, result).run(project);
+            view.setStatus(saveStatus(result.written));
+            busy.dismiss();
+            view.endBusy();
 
-        const QStringList problems = result.problems();
-        if (!problems.isEmpty())
-            view.showErrorList(problems);
-    });
+            const QStringList problems = result.problems();
+            if (!problems.isEmpty())
+                view.showErrorList(problems);
+        });
     if (!warning.isEmpty()) {
         result.notices << warning;
         view.showInformation(warning);

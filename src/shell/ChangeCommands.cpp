@@ -128,10 +128,10 @@ void keepP3Texts(store::ActivityStore& store, const std::vector<p3link::SavedTex
 void resolveConflicts(store::ActivityStore& store, const std::vector<p3link::SavedText>& conflicts, QWidget* parent,
                       const std::function<void(const std::vector<p3link::SavedText>&)>& overwrite)
 {
-    TextListDialog dialog(QStringLiteral("SaveConflicts"), QStringLiteral("Changed on both sides"),
-                          {QStringLiteral("Activity"), QStringLiteral("Field"), QStringLiteral("Your text"),
-                           QStringLiteral("P3's text")},
-                          parent);
+    TextListDialog dialog(
+        QStringLiteral("SaveConflicts"), QStringLiteral("Changed on both sides"),
+        {QStringLiteral("Activity"), QStringLiteral("Field"), QStringLiteral("Your text"), QStringLiteral("P3's text")},
+        parent);
     std::vector<p3link::SavedText> open = conflicts;
     QStringList lines;
     for (const p3link::SavedText& conflict : conflicts)

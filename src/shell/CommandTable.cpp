@@ -40,15 +40,27 @@ const std::vector<MenuInfo>& menuLayout()
 {
     static const std::vector<MenuInfo> menus = {
         {"File",
-         {{false, Command::Open}, {false, Command::SaveTo}, {false, Command::Compare}, {true, Command::Exit},
+         {{false, Command::Open},
+          {false, Command::SaveTo},
+          {false, Command::Compare},
+          {true, Command::Exit},
           {false, Command::Exit}}},
         {"Edit", {{false, Command::Undo}, {true, Command::Exit}, {false, Command::Review}}},
         {"Actions",
-         {{false, Command::Log2Log}, {false, Command::Act2Log}, {false, Command::AD2Log}, {true, Command::Exit},
-          {false, Command::MultyLog}, {false, Command::Customize}, {true, Command::Exit}, {false, Command::Export},
+         {{false, Command::Log2Log},
+          {false, Command::Act2Log},
+          {false, Command::AD2Log},
+          {true, Command::Exit},
+          {false, Command::MultyLog},
+          {false, Command::Customize},
+          {true, Command::Exit},
+          {false, Command::Export},
           {false, Command::FromWorkbook}}},
         {"Help",
-         {{false, Command::Docs}, {true, Command::Exit}, {false, Command::Web}, {true, Command::Exit},
+         {{false, Command::Docs},
+          {true, Command::Exit},
+          {false, Command::Web},
+          {true, Command::Exit},
           {false, Command::About}}},
     };
     return menus;
@@ -57,10 +69,10 @@ const std::vector<MenuInfo>& menuLayout()
 const std::vector<MenuEntry>& toolBarLayout()
 {
     static const std::vector<MenuEntry> bar = {
-        {false, Command::Open}, {false, Command::Save}, {false, Command::SaveTo}, {true, Command::Exit},
-        {false, Command::Log2Log}, {false, Command::Act2Log}, {false, Command::AD2Log}, {true, Command::Exit},
-        {false, Command::MultyLog}, {false, Command::Customize}, {true, Command::Exit},
-        {false, Command::Export}, {false, Command::FromWorkbook}, {true, Command::Exit},
+        {false, Command::Open},         {false, Command::Save},      {false, Command::SaveTo}, {true, Command::Exit},
+        {false, Command::Log2Log},      {false, Command::Act2Log},   {false, Command::AD2Log}, {true, Command::Exit},
+        {false, Command::MultyLog},     {false, Command::Customize}, {true, Command::Exit},    {false, Command::Export},
+        {false, Command::FromWorkbook}, {true, Command::Exit},
     };
     return bar;
 }

@@ -9,16 +9,31 @@
 namespace orvane::shell {
 
 enum class Command {
-    Open, SaveTo, Save, Exit, Log2Log, Act2Log, AD2Log, MultyLog, Customize, Export, Docs, Web, About,
-    FromWorkbook, Undo, Review, Compare
+    Open,
+    SaveTo,
+    Save,
+    Exit,
+    Log2Log,
+    Act2Log,
+    AD2Log,
+    MultyLog,
+    Customize,
+    Export,
+    Docs,
+    Web,
+    About,
+    FromWorkbook,
+    Undo,
+    Review,
+    Compare
 };
 
 struct CommandInfo {
     Command command;
-    const char* handler;      // the handler's name, e.g. "tbtnOpenClick"
-    const char* menuCaption;  // nullptr: tool bar only ("&&" shows as "&")
-    const char* toolCaption;  // nullptr: menu only
-    int picture;              // index into the tool bar's picture list, or -1
+    const char* handler;     // the handler's name, e.g. "tbtnOpenClick"
+    const char* menuCaption; // nullptr: tool bar only ("&&" shows as "&")
+    const char* toolCaption; // nullptr: menu only
+    int picture;             // index into the tool bar's picture list, or -1
 };
 
 const std::vector<CommandInfo>& commandTable();

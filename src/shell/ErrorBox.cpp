@@ -136,20 +136,11 @@ void setApplicationTitle(const QString& title)
     titleStorage() = title;
 }
 
-void showErrorBox(const QString& message)
-{
-    present(BoxKind::Error, applicationTitle(), errorBoxText(message));
-}
+void showErrorBox(const QString& message) { present(BoxKind::Error, applicationTitle(), errorBoxText(message)); }
 
-void showErrorList(const QString& text)
-{
-    present(BoxKind::ErrorList, QStringLiteral("Error"), text);
-}
+void showErrorList(const QString& text) { present(BoxKind::ErrorList, QStringLiteral("Error"), text); }
 
-void showInformation(const QString& text)
-{
-    present(BoxKind::Information, QStringLiteral("Information"), text);
-}
+void showInformation(const QString& text) { present(BoxKind::Information, QStringLiteral("Information"), text); }
 
 void runGuarded(const std::function<void()>& command)
 {
@@ -162,10 +153,7 @@ void runGuarded(const std::function<void()>& command)
     }
 }
 
-void setBoxPresenter(BoxPresenter p)
-{
-    presenter() = std::move(p);
-}
+void setBoxPresenter(BoxPresenter p) { presenter() = std::move(p); }
 
 bool askYesNo(const QString& text)
 {
@@ -178,9 +166,6 @@ bool askYesNo(const QString& text)
     return box.exec() == QMessageBox::Yes;
 }
 
-void setQuestionPresenter(QuestionPresenter p)
-{
-    questionPresenter() = std::move(p);
-}
+void setQuestionPresenter(QuestionPresenter p) { questionPresenter() = std::move(p); }
 
 } // namespace orvane::shell

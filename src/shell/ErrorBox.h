@@ -44,13 +44,13 @@ enum class BoxKind { Error, ErrorList, Information };
 // selectable for copying. The caller owns it.
 QDialog* createMessageBox(BoxKind kind, const QString& caption, const QString& text, QWidget* parent);
 using BoxPresenter = std::function<void(BoxKind kind, const QString& caption, const QString& text)>;
-void setBoxPresenter(BoxPresenter presenter);   // empty: the real message boxes
+void setBoxPresenter(BoxPresenter presenter); // empty: the real message boxes
 
 // Asks a question in a box captioned with the application title, with Yes
 // and No, No the default button. True when the user answers Yes.
 bool askYesNo(const QString& text);
 // Questions go through this presenter; tests answer here.
 using QuestionPresenter = std::function<bool(const QString& caption, const QString& text)>;
-void setQuestionPresenter(QuestionPresenter presenter);   // empty: the real question box
+void setQuestionPresenter(QuestionPresenter presenter); // empty: the real question box
 
 } // namespace orvane::shell

@@ -12,10 +12,7 @@
 
 namespace orvane::shell {
 
-QString TAboutForm::version()
-{
-    return QString::fromLatin1(kProductVersion);
-}
+QString TAboutForm::version() { return QString::fromLatin1(kProductVersion); }
 
 TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent)
 {
@@ -25,11 +22,10 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent)
     auto* name = new QLabel(QStringLiteral("<b>Orvane</b> version %1").arg(version()), this);
     auto* blurb = new QLabel(QStringLiteral("Activity log lines of P3 projects, side by side."), this);
     const QString web = TMainForm::homePageAddress();
-    auto* links = new QLabel(QStringLiteral("<a href=\"%1\">%1</a><br><a href=\"mailto:%2\">%2</a>")
-                                 .arg(web, mailAddress()), this);
+    auto* links = new QLabel(
+        QStringLiteral("<a href=\"%1\">%1</a><br><a href=\"mailto:%2\">%2</a>").arg(web, mailAddress()), this);
     links->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    connect(links, &QLabel::linkActivated, this,
-            [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
+    connect(links, &QLabel::linkActivated, this, [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
     auto* ok = new QPushButton(QStringLiteral("Ok"), this);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -177,11 +177,10 @@ void runP3Operation(TMainForm& form, Operation&& operation)
     p3link::DialogLoginPrompt prompt(&form);
     p3link::DialogProjectChooser chooser(*form.P3OpenDlg(), *form.FilterDlg());
     grid::ActivityGrid* grid = form.cxGridProject();
-    p3link::WindowOperationView view({&form, form.ProgressBar1(), form.statusPanel(0), form.statusPanel(1),
-                                      &grid->model(), &form.store().taActivities,
-                                      [](const QStringList& lines) { showErrorList(lines.join(QLatin1Char('\n'))); },
-                                      [](const QString& text) { showInformation(text); },
-                                      [&form](int count) { form.FActivityCount = count; }});
+    p3link::WindowOperationView view(
+        {&form, form.ProgressBar1(), form.statusPanel(0), form.statusPanel(1), &grid->model(),
+         &form.store().taActivities, [](const QStringList& lines) { showErrorList(lines.join(QLatin1Char('\n'))); },
+         [](const QString& text) { showInformation(text); }, [&form](int count) { form.FActivityCount = count; }});
     p3link::OperationContext context{form.store(), form.p3Link(), &prompt, chooser, view, &form.dataFieldList()};
     operation(context);
 }
@@ -215,15 +214,9 @@ static void postPendingEdit(grid::ActivityGrid* grid, store::ActivityTable& tabl
         table.post();
 }
 
-void TMainForm::tbtnSaveClick()
-{
-    saveLogs(p3link::SaveTarget::CurrentProject);
-}
+void TMainForm::tbtnSaveClick() { saveLogs(p3link::SaveTarget::CurrentProject); }
 
-void TMainForm::tbtnSaveToClick()
-{
-    saveLogs(p3link::SaveTarget::ChosenProject);
-}
+void TMainForm::tbtnSaveToClick() { saveLogs(p3link::SaveTarget::ChosenProject); }
 
 void TMainForm::saveLogs(p3link::SaveTarget target, const p3link::WriteBackOptions& options)
 {
@@ -266,9 +259,9 @@ void TMainForm::mCompareClick()
     dryRun.dryRun = true;
     p3link::WriteBackResult result;
     runP3Operation(*this, [&](p3link::OperationContext& c) {
-        result = p3link::writeBackLogs(c, restore.kept.group.isEmpty() ? p3link::SaveTarget::ChosenProject
-                                                           : p3link::SaveTarget::CurrentProject,
-                                       dryRun);
+        result = p3link::writeBackLogs(
+            c, restore.kept.group.isEmpty() ? p3link::SaveTarget::ChosenProject : p3link::SaveTarget::CurrentProject,
+            dryRun);
     });
     if (result.started)
         showComparison(result, this);
@@ -305,7 +298,7 @@ void TMainForm::createLogEditDialogs()
 // is told what the statement did and to how many rows.
 void TMainForm::runBulkDialog(QDialog* dialog, const std::function<logedit::ColumnCopy()>& copyOfDialog)
 {
-    m_store.ADOCon.writableHandle();   // refused before any number is asked for
+    m_store.ADOCon.writableHandle(); // refused before any number is asked for
     createLogEditDialogs();
     logedit::centreOn(dialog, this);
     if (dialog->exec() != QDialog::Accepted)
@@ -344,10 +337,7 @@ void TMainForm::showCommandResult(const QString& text)
     m_statusPanel2->setToolTip(text);
 }
 
-void TMainForm::setMultyLogDlg(logedit::TMultyLogDlg* dialog)
-{
-    m_multyLogDlg = dialog;
-}
+void TMainForm::setMultyLogDlg(logedit::TMultyLogDlg* dialog) { m_multyLogDlg = dialog; }
 
 logedit::TMultyLogDlg* TMainForm::MultyLogDlg()
 {
@@ -447,10 +437,7 @@ QWidget* TMainForm::createGridArea()
 
 // Opens the grid's customization window on its "Columns" page; when it is
 // open already only the page changes.
-void TMainForm::mCustClick()
-{
-    m_grid->openCustomization(1);
-}
+void TMainForm::mCustClick() { m_grid->openCustomization(1); }
 
 void TMainForm::buildCommandBars()
 {
@@ -505,8 +492,8 @@ void TMainForm::buildCommandBars()
         const CommandInfo& info = commandInfo(entry.command);
         const QString caption = QString::fromUtf8(info.toolCaption);
         // A lone "&" would become a mnemonic; the caption is shown as written.
-        auto* action = new QAction(QIcon(pictures.value(info.picture)), QString(caption).replace(
-                                       QLatin1String("&"), QLatin1String("&&")), this);
+        auto* action = new QAction(QIcon(pictures.value(info.picture)),
+                                   QString(caption).replace(QLatin1String("&"), QLatin1String("&&")), this);
         action->setObjectName(QString::fromUtf8(info.handler));
         action->setToolTip(caption);
         action->setData(caption);
@@ -607,20 +594,11 @@ void TMainForm::runCommand(Command command)
     });
 }
 
-void TMainForm::FormCreate()
-{
-    m_p3Link.credentials = {readP3User(), QString()};
-}
+void TMainForm::FormCreate() { m_p3Link.credentials = {readP3User(), QString()}; }
 
-void TMainForm::FormClose()
-{
-    writeP3User(FP3User());
-}
+void TMainForm::FormClose() { writeP3User(FP3User()); }
 
-void TMainForm::setUserQuestions(std::unique_ptr<UserQuestions> questions)
-{
-    m_questions = std::move(questions);
-}
+void TMainForm::setUserQuestions(std::unique_ptr<UserQuestions> questions) { m_questions = std::move(questions); }
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
@@ -628,10 +606,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void TMainForm::mExitClick()
-{
-    close();
-}
+void TMainForm::mExitClick() { close(); }
 
 void TMainForm::mDocsClick()
 {
@@ -651,20 +626,11 @@ void TMainForm::mDocsClick()
                             .arg(QDir::toNativeSeparators(document)));
 }
 
-QString TMainForm::homePageAddress()
-{
-    return QStringLiteral("https://marbolt.example/orvane");
-}
+QString TMainForm::homePageAddress() { return QStringLiteral("https://marbolt.example/orvane"); }
 
-void TMainForm::mWebClick()
-{
-    QDesktopServices::openUrl(QUrl(homePageAddress()));
-}
+void TMainForm::mWebClick() { QDesktopServices::openUrl(QUrl(homePageAddress())); }
 
-void TMainForm::mAboutClick()
-{
-    m_aboutForm->exec();
-}
+void TMainForm::mAboutClick() { m_aboutForm->exec(); }
 
 } // namespace orvane::shell
 
@@ -691,8 +657,7 @@ void TMainForm::m2ExcellClick()
     const exporting::SystemColors colors{colorOf(QPalette::Base), colorOf(QPalette::ButtonText),
                                          colorOf(QPalette::Button), colorOf(QPalette::Dark)};
     grid::BusyCursor busy;
-    const exporting::ExportResult result =
-        exporting::ExportGridAsWorkbook(fileName, &cxGridProject()->model(), colors);
+    const exporting::ExportResult result = exporting::ExportGridAsWorkbook(fileName, &cxGridProject()->model(), colors);
     showCommandResult(QStringLiteral("Exported %1 rows to %2")
                           .arg(result.recordsExported)
                           .arg(QFileInfo(exporting::exportOutputName(fileName)).fileName()));
@@ -724,7 +689,7 @@ void TMainForm::enableUndo()
 
 void TMainForm::mFromWorkbookClick()
 {
-    m_store.ADOCon.writableHandle();   // refused before a file is asked for
+    m_store.ADOCon.writableHandle(); // refused before a file is asked for
     const QString fileName = m_questions->workbookFileName();
     if (fileName.isEmpty())
         return;
@@ -732,11 +697,11 @@ void TMainForm::mFromWorkbookClick()
     QStringList codeCaptions;
     for (int column = store::kFirstCodeColumn; column < store::kFirstLogColumn; ++column)
         codeCaptions << m_grid->model().columnCaption(column);
-    const QString status = updateFromWorkbook(
-        m_store, fileName, codeCaptions,
-        [this](const QStringList& preview, const std::vector<workbook::CellChange>& changes) {
-            return m_questions->confirmWorkbookUpdate(preview, changes);
-        });
+    const QString status =
+        updateFromWorkbook(m_store, fileName, codeCaptions,
+                           [this](const QStringList& preview, const std::vector<workbook::CellChange>& changes) {
+                               return m_questions->confirmWorkbookUpdate(preview, changes);
+                           });
     if (!status.isEmpty())
         showCommandResult(status);
 }

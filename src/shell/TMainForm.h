@@ -31,7 +31,7 @@ class ActivityGrid;
 namespace orvane::p3link {
 class TFilterDlg;
 class TP3OpenDlg;
-}
+} // namespace orvane::p3link
 
 namespace orvane::filter {
 class GridFilterLink;
@@ -43,7 +43,7 @@ struct ColumnCopy;
 class TFormAct2Log;
 class TFormAD2Log;
 class TMultyLogDlg;
-}
+} // namespace orvane::logedit
 
 namespace orvane::shell {
 
@@ -180,8 +180,8 @@ private:
     filter::GridFilterLink* m_gridFilter = nullptr;
     QLabel* m_statusPanel0 = nullptr;
     QLabel* m_statusPanel1 = nullptr;
-    QLabel* m_statusPanel2 = nullptr;   // what the last bulk command, Apply or export did
-    QLabel* m_changesPanel = nullptr;   // activities with unsaved changes
+    QLabel* m_statusPanel2 = nullptr; // what the last bulk command, Apply or export did
+    QLabel* m_changesPanel = nullptr; // activities with unsaved changes
     QMap<Command, QAction*> m_menuActions;
     QMap<Command, QAction*> m_toolActions;
     store::DataFieldList m_dataFields;

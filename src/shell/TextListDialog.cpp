@@ -82,10 +82,7 @@ void TextListDialog::setRows(const std::vector<QStringList>& rows)
     followSelection();
 }
 
-int TextListDialog::rowCount() const
-{
-    return m_list->rowCount();
-}
+int TextListDialog::rowCount() const { return m_list->rowCount(); }
 
 void TextListDialog::addCommand(const QString& caption, const std::function<void(const std::vector<int>&)>& run)
 {

@@ -15,8 +15,8 @@ QString DialogQuestions::exportFileName()
         m_saveDialog->setFileMode(QFileDialog::AnyFile);
         // The file type follows the name's extension; a name without one
         // takes the type of the filter chosen.
-        m_saveDialog->setNameFilters({QStringLiteral("Microsoft Excel 97-2003 (*.xls)"),
-                                      QStringLiteral("Microsoft Excel (*.xlsx)")});
+        m_saveDialog->setNameFilters(
+            {QStringLiteral("Microsoft Excel 97-2003 (*.xls)"), QStringLiteral("Microsoft Excel (*.xlsx)")});
         m_saveDialog->setDefaultSuffix(QStringLiteral("xls"));
         QFileDialog* dialog = m_saveDialog;
         QObject::connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString& filter) {

@@ -6,7 +6,7 @@ namespace orvane::shell {
 
 namespace {
 const QString kKey = QStringLiteral("P3User");
-#define ORVANE_SETTINGS_KEY(name) \
+#define ORVANE_SETTINGS_KEY(name)                                                                                      \
     QSettings name(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Marbolt"), QStringLiteral("Orvane"))
 } // namespace
 

@@ -22,7 +22,7 @@ namespace orvane::shell {
 QString updateFromWorkbook(store::ActivityStore& store, const QString& fileName, const QStringList& codeCaptions,
                            const ConfirmWorkbookUpdate& confirm)
 {
-    store.ADOCon.writableHandle();   // refused before the file is read
+    store.ADOCon.writableHandle(); // refused before the file is read
     store::ActivityTable& table = store.taActivities;
     // Which changed rows the filter hides is told by the whole cursor.
     if (table.isActive())
@@ -67,8 +67,8 @@ QDialog* createWorkbookPreview(QWidget* parent, const QStringList& preview,
     // One row per cell, in workbook order; every text on one line.
     auto* list = new QTableWidget(int(changes.size()), 4, box);
     list->setObjectName(QStringLiteral("WorkbookChanges"));
-    list->setHorizontalHeaderLabels({QStringLiteral("Activity"), QStringLiteral("Log"), QStringLiteral("Old text"),
-                                     QStringLiteral("New text")});
+    list->setHorizontalHeaderLabels(
+        {QStringLiteral("Activity"), QStringLiteral("Log"), QStringLiteral("Old text"), QStringLiteral("New text")});
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setWordWrap(false);
@@ -98,9 +98,8 @@ QDialog* createWorkbookPreview(QWidget* parent, const QStringList& preview,
                                                                  "changed until you save."),
                                 box);
     layout->addWidget(question);
-    auto* buttons = new QDialogButtonBox(changes.empty() ? QDialogButtonBox::Ok
-                                                         : QDialogButtonBox::Ok | QDialogButtonBox::Cancel,
-                                         box);
+    auto* buttons = new QDialogButtonBox(
+        changes.empty() ? QDialogButtonBox::Ok : QDialogButtonBox::Ok | QDialogButtonBox::Cancel, box);
     QObject::connect(buttons, &QDialogButtonBox::accepted, box, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, box, &QDialog::reject);
     if (QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel)) {

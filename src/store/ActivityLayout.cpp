@@ -7,25 +7,57 @@ namespace orvane::store {
 namespace {
 
 // The 28 activity data members, in the order the table holds them.
-const char* const kDataFields[kDataColumnCount] = {
-    "ActivityID", "Description", "OriginalDuration", "RemainingDuration",
-    "TotalFloat", "FreeFloat", "PercentComplete", "EarlyStart", "LateStart",
-    "EarlyFinish", "LateFinish", "ActualStart", "ActualFinish", "ActualDuration",
-    "SuspendDate", "ResumeDate", "ActivityType", "EarlyConstraintType",
-    "EarlyConstraintDate", "LateConstraintType", "LateConstraintDate",
-    "MandatoryConstraintType", "MandatoryConstraintDate", "ExpectedFinishDate",
-    "WBSCodeWithSeparators", "FloatConstraintType", "WBSCode", "CalendarID"};
+const char* const kDataFields[kDataColumnCount] = {"ActivityID",
+                                                   "Description",
+                                                   "OriginalDuration",
+                                                   "RemainingDuration",
+                                                   "TotalFloat",
+                                                   "FreeFloat",
+                                                   "PercentComplete",
+                                                   "EarlyStart",
+                                                   "LateStart",
+                                                   "EarlyFinish",
+                                                   "LateFinish",
+                                                   "ActualStart",
+                                                   "ActualFinish",
+                                                   "ActualDuration",
+                                                   "SuspendDate",
+                                                   "ResumeDate",
+                                                   "ActivityType",
+                                                   "EarlyConstraintType",
+                                                   "EarlyConstraintDate",
+                                                   "LateConstraintType",
+                                                   "LateConstraintDate",
+                                                   "MandatoryConstraintType",
+                                                   "MandatoryConstraintDate",
+                                                   "ExpectedFinishDate",
+                                                   "WBSCodeWithSeparators",
+                                                   "FloatConstraintType",
+                                                   "WBSCode",
+                                                   "CalendarID"};
 
 FieldKind dataFieldKind(int column)
 {
     switch (column) {
-    case 2: case 3: case 4: case 5: case 6: case 13:
-        return FieldKind::Number;
-    case 7: case 8: case 9: case 10: case 11: case 12: case 14: case 15:
-    case 18: case 20: case 22: case 23:
-        return FieldKind::Date;
-    default:
-        return FieldKind::Text;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 13: return FieldKind::Number;
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 14:
+    case 15:
+    case 18:
+    case 20:
+    case 22:
+    case 23: return FieldKind::Date;
+    default: return FieldKind::Text;
     }
 }
 
@@ -51,10 +83,7 @@ const QStringList& fieldNames()
     return names;
 }
 
-QString fieldName(int column)
-{
-    return column >= 0 && column < kColumnCount ? fieldNames().at(column) : QString();
-}
+QString fieldName(int column) { return column >= 0 && column < kColumnCount ? fieldNames().at(column) : QString(); }
 
 FieldKind fieldKind(int column)
 {
@@ -88,10 +117,7 @@ int fieldIndexIgnoringCase(const QString& name)
     return index.value(name.toUpper(), -1);
 }
 
-QString logFieldName(int lineNumber)
-{
-    return QStringLiteral("Log#") + QString::number(lineNumber);
-}
+QString logFieldName(int lineNumber) { return QStringLiteral("Log#") + QString::number(lineNumber); }
 
 QString sqlTypeOf(int column)
 {

@@ -16,15 +16,15 @@ namespace orvane::store {
 enum class FieldKind { Text, Number, Date, Boolean };
 
 inline constexpr int kColumnCount = 148;
-inline constexpr int kDataColumnCount = 28;   // columns 0..27
-inline constexpr int kFirstCodeColumn = 28;   // ActivityCode1
-inline constexpr int kCodeSlots = 20;         // columns 28..47
-inline constexpr int kFirstLogColumn = 48;    // Log#1
-inline constexpr int kLogCount = 99;          // columns 48..146
-inline constexpr int kFlagColumn = 147;       // the last column
+inline constexpr int kDataColumnCount = 28; // columns 0..27
+inline constexpr int kFirstCodeColumn = 28; // ActivityCode1
+inline constexpr int kCodeSlots = 20;       // columns 28..47
+inline constexpr int kFirstLogColumn = 48;  // Log#1
+inline constexpr int kLogCount = 99;        // columns 48..146
+inline constexpr int kFlagColumn = 147;     // the last column
 inline constexpr int kActivityIdColumn = 0;
 inline constexpr int kDescriptionColumn = 1;
-inline constexpr int kActivityIdMaxLength = 10;   // P3 activity IDs hold at most 10 characters
+inline constexpr int kActivityIdMaxLength = 10; // P3 activity IDs hold at most 10 characters
 
 // All 148 column names, in table order.
 const QStringList& fieldNames();
@@ -40,8 +40,7 @@ constexpr int logColumn(int lineNumber) { return kFirstLogColumn - 1 + lineNumbe
 // Log line number held by a log column, or 0 for any other column.
 constexpr int logNumberOfColumn(int column)
 {
-    return column >= kFirstLogColumn && column < kFirstLogColumn + kLogCount
-               ? column - kFirstLogColumn + 1 : 0;
+    return column >= kFirstLogColumn && column < kFirstLogColumn + kLogCount ? column - kFirstLogColumn + 1 : 0;
 }
 // "Log#n" without leading zeros.
 QString logFieldName(int lineNumber);

@@ -13,14 +13,10 @@
 namespace orvane::store {
 
 ActivityStore::ActivityStore(const QString& fileName)
-    : ADOCon(fileName),
-      taActivities(ADOCon),
-      qDelete(ADOCon, {QStringLiteral("DELETE * FROM P3Data")}),
+    : ADOCon(fileName), taActivities(ADOCon), qDelete(ADOCon, {QStringLiteral("DELETE * FROM P3Data")}),
       qGetActivity(ADOCon, {QStringLiteral("SELECT * FROM P3Data"), QStringLiteral("WHERE [ActivityID] = :ActID")}),
-      qLog2Log(ADOCon, {QStringLiteral("UPDATE P3Data"), QStringLiteral("SET ")}),
-      base(ADOCon),
-      changes(taActivities, base),
-      undo(ADOCon)
+      qLog2Log(ADOCon, {QStringLiteral("UPDATE P3Data"), QStringLiteral("SET ")}), base(ADOCon),
+      changes(taActivities, base), undo(ADOCon)
 {
     qGetActivity.setParameter(QStringLiteral("ActID"), QVariant());
 }
@@ -49,8 +45,8 @@ void ActivityStore::ClearTable()
 QSet<QString> ActivityStore::repeatedActivityIds()
 {
     QSet<QString> ids;
-    Statement select(ADOCon.handle(), QStringLiteral(
-        "SELECT [ActivityID] FROM [P3Data] GROUP BY [ActivityID] HAVING count(*) > 1"));
+    Statement select(ADOCon.handle(),
+                     QStringLiteral("SELECT [ActivityID] FROM [P3Data] GROUP BY [ActivityID] HAVING count(*) > 1"));
     while (select.step())
         ids.insert(textFromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select.get(), 0)),
                                 sqlite3_column_bytes(select.get(), 0)));

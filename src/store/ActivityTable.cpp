@@ -59,8 +59,7 @@ CellView selectedCell(sqlite3_stmt* select, int index, int column)
             }
         }
         break;
-    case FieldKind::Text:
-        break;
+    case FieldKind::Text: break;
     }
     const char* text = reinterpret_cast<const char*>(sqlite3_column_text(select, index));
     cell.type = CellView::Type::Text;
@@ -87,12 +86,8 @@ void addValue(PackedRowBuilder& builder, int column, const QVariant& value)
     if (value.isNull())
         return;
     switch (fieldKind(column)) {
-    case FieldKind::Number:
-        builder.addNumber(column, value.toDouble());
-        return;
-    case FieldKind::Boolean:
-        builder.addBoolean(column, value.toBool());
-        return;
+    case FieldKind::Number: builder.addNumber(column, value.toDouble()); return;
+    case FieldKind::Boolean: builder.addBoolean(column, value.toBool()); return;
     case FieldKind::Date: {
         const QByteArray stored = dateToStorage(value.toDateTime()).toLatin1();
         const qint64 packed = packedDate(stored.constData(), int(stored.size()));
@@ -102,17 +97,13 @@ void addValue(PackedRowBuilder& builder, int column, const QVariant& value)
             builder.addText(column, stored.constData(), stored.size());
         return;
     }
-    case FieldKind::Text:
-        break;
+    case FieldKind::Text: break;
     }
     const QByteArray utf8 = value.toString().toUtf8();
     builder.addText(column, utf8.constData(), utf8.size());
 }
 
-QString quotedName(int column)
-{
-    return QLatin1Char('[') + fieldName(column) + QLatin1Char(']');
-}
+QString quotedName(int column) { return QLatin1Char('[') + fieldName(column) + QLatin1Char(']'); }
 
 QString selectAllColumnsSql()
 {
@@ -130,22 +121,22 @@ QString insertSql()
         names << quotedName(i);
         params << QStringLiteral("?%1").arg(i + 1);
     }
-    return QStringLiteral("INSERT INTO [P3Data] (") + names.join(QLatin1Char(','))
-           + QStringLiteral(") VALUES (") + params.join(QLatin1Char(',')) + QLatin1Char(')');
+    return QStringLiteral("INSERT INTO [P3Data] (") + names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
+           + params.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
 } // namespace
 
 struct ActivityTable::Impl {
-    std::vector<PackedRow> rows;    // every fetched row, table order
-    std::vector<int> visible;       // indices into rows of the rows the filter lets through
-    quint64 revision = 0;           // counts changes of rows (a ColumnReread holds for one)
+    std::vector<PackedRow> rows; // every fetched row, table order
+    std::vector<int> visible;    // indices into rows of the rows the filter lets through
+    quint64 revision = 0;        // counts changes of rows (a ColumnReread holds for one)
     bool filterActive = false;
-    std::vector<qint64> matches;    // rowids the filter selects (when active), ascending
+    std::vector<qint64> matches; // rowids the filter selects (when active), ascending
     qint64 lastFetchedId = 0;
     bool fetchDone = true;
     bool fetchScheduled = false;
-    std::map<int, QVariant> pending;  // the edit buffer: column -> new value
+    std::map<int, QVariant> pending; // the edit buffer: column -> new value
     std::unique_ptr<Statement> insert;
     PackedRowBuilder builder;
     // A local QDateTime costs a time-zone lookup; the few distinct dates of
@@ -173,10 +164,7 @@ struct ActivityTable::Impl {
         row = std::move(replaced);
     }
 
-    bool selected(qint64 id) const
-    {
-        return !filterActive || std::binary_search(matches.begin(), matches.end(), id);
-    }
+    bool selected(qint64 id) const { return !filterActive || std::binary_search(matches.begin(), matches.end(), id); }
 
     const QDateTime& dateOf(qint64 packed) const
     {
@@ -285,8 +273,7 @@ struct ActivityTable::Impl {
 
 ActivityTable::ActivityTable(Database& database, QObject* parent)
     : QObject(parent), m_database(database), d(std::make_unique<Impl>())
-{
-}
+{}
 
 ActivityTable::~ActivityTable() = default;
 
@@ -324,15 +311,9 @@ static void requireActive(const ActivityTable& table)
         throw DatabaseError(kClosedDataset);
 }
 
-int ActivityTable::rowCount() const
-{
-    return int(d->visible.size());
-}
+int ActivityTable::rowCount() const { return int(d->visible.size()); }
 
-QVariant ActivityTable::value(int row, int column) const
-{
-    return valueOf(cell(row, column), column);
-}
+QVariant ActivityTable::value(int row, int column) const { return valueOf(cell(row, column), column); }
 
 CellView ActivityTable::cell(int row, int column) const
 {
@@ -377,16 +358,11 @@ void ActivityTable::columnCells(const int* rows, qsizetype count, int column, Ce
 QVariant ActivityTable::valueOf(const CellView& cell, int column) const
 {
     switch (cell.type) {
-    case CellView::Type::Null:
-        return QVariant();
-    case CellView::Type::Number:
-        return cell.number;
-    case CellView::Type::Boolean:
-        return cell.flag;
-    case CellView::Type::Date:
-        return d->dateOf(cell.packedDate);
-    case CellView::Type::Text:
-        break;
+    case CellView::Type::Null: return QVariant();
+    case CellView::Type::Number: return cell.number;
+    case CellView::Type::Boolean: return cell.flag;
+    case CellView::Type::Date: return d->dateOf(cell.packedDate);
+    case CellView::Type::Text: break;
     }
     const QString text = textFromUtf8(cell.text);
     if (column >= 0 && column < kColumnCount && fieldKind(column) == FieldKind::Date) {
@@ -464,7 +440,7 @@ void ActivityTable::next()
     if (m_state != State::Browse)
         post();
     if (m_eof)
-        return;   // already past the end: nothing happens, no scroll event
+        return; // already past the end: nothing happens, no scroll event
     m_bof = false;
     if (m_current + 1 >= rowCount() && !d->fetchDone)
         fetchAll();
@@ -686,7 +662,7 @@ void ActivityTable::ColumnReread::takeRow(const std::vector<int>& columns, const
     }
     const qint64 id = sqlite3_column_int64(select, 0);
     if (id > m_lastCachedId || columns != m_columns)
-        return;   // not cached: the fetch reads it as it is by then
+        return; // not cached: the fetch reads it as it is by then
     m_rowIds.push_back(id);
     for (std::size_t i = 0; i < columns.size(); ++i)
         m_cells.append(selectedCell(select, int(i) + 1, columns[i]));
@@ -795,19 +771,19 @@ void ActivityTable::scheduleFetch()
     d->fetchScheduled = true;
     // One pending call at a time; it continues whatever fetch is current
     // when it runs, so a requery meanwhile simply restarts from its rows.
-    QMetaObject::invokeMethod(this, [this] {
-        d->fetchScheduled = false;
-        if (d->fetchDone || !isActive())
-            return;
-        fetchMore(kLaterChunk);
-        scheduleFetch();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            d->fetchScheduled = false;
+            if (d->fetchDone || !isActive())
+                return;
+            fetchMore(kLaterChunk);
+            scheduleFetch();
+        },
+        Qt::QueuedConnection);
 }
 
-bool ActivityTable::rowsOfSameImport() const
-{
-    return importStamp(m_database) == m_importStamp;
-}
+bool ActivityTable::rowsOfSameImport() const { return importStamp(m_database) == m_importStamp; }
 
 void ActivityTable::fetchMore(int limit)
 {
@@ -825,10 +801,7 @@ void ActivityTable::fetchMore(int limit)
         emit fetchFinished();
 }
 
-bool ActivityTable::isFetching() const
-{
-    return isActive() && !d->fetchDone;
-}
+bool ActivityTable::isFetching() const { return isActive() && !d->fetchDone; }
 
 const std::vector<std::vector<qint64>>* ActivityTable::changedRowsOfLastReread() const
 {

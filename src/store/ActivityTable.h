@@ -70,13 +70,13 @@ public:
     int rowOfId(qint64 rowId) const;
 
     // --- cursor
-    int currentRow() const { return m_current; }   // -1 when there are no rows
+    int currentRow() const { return m_current; } // -1 when there are no rows
     // Moves the cursor (posting a pending edit first); emits afterScroll.
     void setCurrentRow(int row);
     void first();
     void last();
-    void next();     // at the last row: stays there and sets eof()
-    void prior();    // at the first row: stays there and sets bof()
+    void next();  // at the last row: stays there and sets eof()
+    void prior(); // at the first row: stays there and sets bof()
     bool bof() const { return m_bof; }
     bool eof() const { return m_eof; }
 
@@ -128,8 +128,8 @@ public:
         quint64 m_revision = 0;
         qint64 m_lastCachedId = 0;
         std::vector<int> m_columns;
-        std::vector<qint64> m_rowIds;   // per row taken
-        CellCopies m_cells;             // per row taken, a cell per column
+        std::vector<qint64> m_rowIds; // per row taken
+        CellCopies m_cells;           // per row taken, a cell per column
     };
     ColumnReread startColumnReread() const;
     // requeryColumns(columns), from the values `reread` took when it took

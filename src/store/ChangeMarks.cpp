@@ -130,12 +130,12 @@ bool ChangeMarks::followChangedCells(const std::vector<int>& columns)
         for (const qint64 rowId : (*changed)[i]) {
             const qint64 index = rowId - m_firstRowId;
             if (index < 0 || index >= qint64(m_masks.size()) || !m_masks[size_t(index)].hasBase())
-                continue;   // no base row: never marked
+                continue; // no base row: never marked
             Mask& mask = m_masks[size_t(index)];
             if (mask.test(field))
                 unsure.emplace_back(rowId, field);
             else
-                mask.set(field);   // it held the base, and changed
+                mask.set(field); // it held the base, and changed
         }
     }
     // A few rows are compared one by one; more, the whole columns at once.
@@ -176,7 +176,7 @@ void ChangeMarks::onRowPosted(int row)
 ChangeMarks::Mask* ChangeMarks::maskOf(qint64 rowId)
 {
     if (rowId < m_firstRowId)
-        return nullptr;   // rows before the first are not the base's
+        return nullptr; // rows before the first are not the base's
     const size_t index = size_t(rowId - m_firstRowId);
     if (index >= m_masks.size())
         m_masks.resize(index + 1);

@@ -81,7 +81,7 @@ private:
     qint64 m_firstRowId = 1;
     std::vector<Mask> m_masks;
     int m_changedRows = 0;
-    quint64 m_baseRevision = 0;   // the base's revision when every row was compared
+    quint64 m_baseRevision = 0; // the base's revision when every row was compared
 };
 
 } // namespace orvane::store

@@ -20,7 +20,8 @@ bool hasCodeNameTable(sqlite3* db)
 void writeCodeNames(Database& db, const QStringList& names)
 {
     sqlite3* handle = db.writableHandle();
-    db.executeRaw(QStringLiteral("CREATE TABLE IF NOT EXISTS [P3CodeNames] ([Slot] INTEGER PRIMARY KEY, [Name] TEXT NOT NULL)"));
+    db.executeRaw(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS [P3CodeNames] ([Slot] INTEGER PRIMARY KEY, [Name] TEXT NOT NULL)"));
     db.executeRaw(QStringLiteral("DELETE FROM [P3CodeNames]"));
     Statement insert(handle, QStringLiteral("INSERT INTO [P3CodeNames] ([Slot], [Name]) VALUES (?, ?)"));
     for (int slot = 0; slot < names.size(); ++slot) {

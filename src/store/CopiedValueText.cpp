@@ -20,8 +20,7 @@ QString displayText(const QVariant& value, FieldKind kind)
     if (value.isNull())
         return QString();
     switch (kind) {
-    case FieldKind::Text:
-        return value.toString();
+    case FieldKind::Text: return value.toString();
     case FieldKind::Number: {
         bool ok = false;
         const double d = value.toDouble(&ok);
@@ -37,8 +36,7 @@ QString displayText(const QVariant& value, FieldKind kind)
         const QDateTime dt = value.toDateTime();
         return dt.isValid() ? dateText(dt, false) : value.toString();
     }
-    case FieldKind::Boolean:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldKind::Boolean: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     }
     return value.toString();
 }
@@ -112,12 +110,8 @@ void displayTextFunction(sqlite3_context* context, int argc, sqlite3_value** arg
     }
     const auto kind = FieldKind(kindNumber);
     switch (kind) {
-    case FieldKind::Number:
-        resultText(context, displayText(sqlite3_value_double(v), kind));
-        return;
-    case FieldKind::Boolean:
-        resultText(context, displayText(sqlite3_value_int(v) != 0, kind));
-        return;
+    case FieldKind::Number: resultText(context, displayText(sqlite3_value_double(v), kind)); return;
+    case FieldKind::Boolean: resultText(context, displayText(sqlite3_value_int(v) != 0, kind)); return;
     case FieldKind::Date: {
         if (type != SQLITE_TEXT)
             break;
@@ -127,8 +121,8 @@ void displayTextFunction(sqlite3_context* context, int argc, sqlite3_value** arg
             cache->locale = current;
             cache->texts.clear();
         }
-        const QByteArray raw = QByteArray::fromRawData(reinterpret_cast<const char*>(sqlite3_value_text(v)),
-                                                       sqlite3_value_bytes(v));
+        const QByteArray raw =
+            QByteArray::fromRawData(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
         auto it = cache->texts.constFind(raw);
         if (it == cache->texts.constEnd()) {
             const QString stored = textFromUtf8(raw);
@@ -139,8 +133,7 @@ void displayTextFunction(sqlite3_context* context, int argc, sqlite3_value** arg
         resultText(context, *it);
         return;
     }
-    case FieldKind::Text:
-        break;
+    case FieldKind::Text: break;
     }
     resultText(context, textOf(v));
 }
@@ -180,9 +173,8 @@ QStringList splitTopLevel(const QString& text)
 
 void registerDisplayTextFunction(sqlite3* db)
 {
-    sqlite3_create_function_v2(db, "orvane_display_text", 2, SQLITE_UTF8, new DateTextCache,
-                               displayTextFunction, nullptr, nullptr,
-                               [](void* p) { delete static_cast<DateTextCache*>(p); });
+    sqlite3_create_function_v2(db, "orvane_display_text", 2, SQLITE_UTF8, new DateTextCache, displayTextFunction,
+                               nullptr, nullptr, [](void* p) { delete static_cast<DateTextCache*>(p); });
 }
 
 QString wrapCopiedValues(const QString& updateText)
@@ -202,12 +194,10 @@ QString wrapCopiedValues(const QString& updateText)
             continue;
         const int target = fieldIndexIgnoringCase(unbracketed(a.captured(2)));
         const int source = fieldIndexIgnoringCase(unbracketed(a.captured(4)));
-        if (target < 0 || source < 0 || fieldKind(target) != FieldKind::Text
-            || fieldKind(source) == FieldKind::Text)
+        if (target < 0 || source < 0 || fieldKind(target) != FieldKind::Text || fieldKind(source) == FieldKind::Text)
             continue;
-        part = a.captured(1) + a.captured(2) + a.captured(3) + QStringLiteral("orvane_display_text(")
-               + a.captured(4) + QStringLiteral(", ") + QString::number(int(fieldKind(source)))
-               + QLatin1Char(')') + a.captured(5);
+        part = a.captured(1) + a.captured(2) + a.captured(3) + QStringLiteral("orvane_display_text(") + a.captured(4)
+               + QStringLiteral(", ") + QString::number(int(fieldKind(source))) + QLatin1Char(')') + a.captured(5);
         changed = true;
     }
     if (!changed)

@@ -16,22 +16,40 @@ namespace orvane::store {
 
 struct DataFieldEntry {
     QString caption;
-    int column = -1;   // table column index
+    int column = -1; // table column index
     QString field() const { return fieldName(column); }
 };
 
 class DataFieldList {
 public:
     // The fixed entries: captions of data columns 0, 1, 2, ... in order.
-    static constexpr const char* kFixedCaptions[] = {
-        "Activity ID", "Description", "Original Duration", "Remaining Duration",
-        "Total Float", "Free Float", "Percent Complete", "Early Start",
-        "Late Start", "Early Finish", "Late Finish", "Actual Start",
-        "Actual Finish", "Actual Duration", "Suspend Date", "Resume Date",
-        "Activity Type", "Early Constraint Type", "Early Constraint Date",
-        "Late Constraint Type", "Late Constraint Date", "Mandatory Constraint Type",
-        "Mandatory Constraint Date", "Expected Finish Date",
-        "WBS Code With Separators", "Float Constraint Type", "WBS Code"};
+    static constexpr const char* kFixedCaptions[] = {"Activity ID",
+                                                     "Description",
+                                                     "Original Duration",
+                                                     "Remaining Duration",
+                                                     "Total Float",
+                                                     "Free Float",
+                                                     "Percent Complete",
+                                                     "Early Start",
+                                                     "Late Start",
+                                                     "Early Finish",
+                                                     "Late Finish",
+                                                     "Actual Start",
+                                                     "Actual Finish",
+                                                     "Actual Duration",
+                                                     "Suspend Date",
+                                                     "Resume Date",
+                                                     "Activity Type",
+                                                     "Early Constraint Type",
+                                                     "Early Constraint Date",
+                                                     "Late Constraint Type",
+                                                     "Late Constraint Date",
+                                                     "Mandatory Constraint Type",
+                                                     "Mandatory Constraint Date",
+                                                     "Expected Finish Date",
+                                                     "WBS Code With Separators",
+                                                     "Float Constraint Type",
+                                                     "WBS Code"};
     static constexpr int kFixedCount = int(std::size(kFixedCaptions));
     static_assert(kFixedCount <= kDataColumnCount);
 

@@ -70,15 +70,23 @@ QString layoutProblem(sqlite3* db)
     const qsizetype common = std::min(actual.size(), expected.size());
     for (qsizetype i = 0; i < common; ++i) {
         if (actual.at(i) != expected.at(i))
-            return QStringLiteral("The table 'P3Data' does not have the expected layout: column %1 is '%2' where '%3' is expected")
-                .arg(i).arg(actual.at(i), expected.at(i));
+            return QStringLiteral(
+                       "The table 'P3Data' does not have the expected layout: column %1 is '%2' where '%3' is expected")
+                .arg(i)
+                .arg(actual.at(i), expected.at(i));
     }
     if (actual.size() < expected.size())
-        return QStringLiteral("The table 'P3Data' does not have the expected layout: it has %1 columns and lacks '%2' (column %3) and the columns after it")
-            .arg(actual.size()).arg(expected.at(actual.size())).arg(actual.size());
+        return QStringLiteral("The table 'P3Data' does not have the expected layout: it has %1 columns and lacks '%2' "
+                              "(column %3) and the columns after it")
+            .arg(actual.size())
+            .arg(expected.at(actual.size()))
+            .arg(actual.size());
     if (actual.size() > expected.size())
-        return QStringLiteral("The table 'P3Data' does not have the expected layout: it has %1 columns; '%2' (column %3) is not expected")
-            .arg(actual.size()).arg(actual.at(expected.size())).arg(expected.size());
+        return QStringLiteral("The table 'P3Data' does not have the expected layout: it has %1 columns; '%2' (column "
+                              "%3) is not expected")
+            .arg(actual.size())
+            .arg(actual.at(expected.size()))
+            .arg(expected.size());
     // The names are right; the types decide what becomes of a stored text.
     for (int i = 0; i < kColumnCount; ++i) {
         const QString affinity = affinityOf(declaredTypes.at(i));
@@ -86,7 +94,8 @@ QString layoutProblem(sqlite3* db)
         if (affinity != expectedAffinity)
             return QStringLiteral("The table 'P3Data' does not have the expected layout: column %1 '%2' is declared "
                                   "'%3' (%4 affinity) where %5 affinity is expected")
-                .arg(i).arg(expected.at(i), declaredTypes.at(i), affinity, expectedAffinity);
+                .arg(i)
+                .arg(expected.at(i), declaredTypes.at(i), affinity, expectedAffinity);
     }
     return QString();
 }
@@ -111,10 +120,7 @@ void exec(sqlite3* db, const char* sql)
 
 Database::Database(QString fileName) : m_fileName(std::move(fileName)) {}
 
-Database::~Database()
-{
-    close();
-}
+Database::~Database() { close(); }
 
 void Database::open()
 {
@@ -133,8 +139,7 @@ void Database::open()
     const bool writable = info.isWritable() && QFileInfo(info.absolutePath()).isWritable();
     sqlite3* db = nullptr;
     QString message;
-    int rc = openAndReadSchema(path.toUtf8(), writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, &db,
-                               &message);
+    int rc = openAndReadSchema(path.toUtf8(), writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, &db, &message);
     const int primary = rc & 0xff;
     if (!writable && (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY)) {
         // A WAL database in a folder that cannot be written has no shared
@@ -164,7 +169,7 @@ void Database::acceptFile(sqlite3* db)
 {
     m_layoutError = layoutProblem(db);
     if (!m_layoutError.isEmpty() || m_readOnly)
-        return;   // nothing is written to a file that is refused or read-only
+        return; // nothing is written to a file that is refused or read-only
     // WAL keeps every commit atomic; FULL synchronisation puts it on the
     // disk before the commit returns. The write-back looks every activity up
     // by its ID: files made before the index existed get it here, once.
@@ -240,10 +245,7 @@ int Database::execute(const QString& statementText, const QVariantMap& params)
     return sqlite3_changes(db);
 }
 
-void Database::executeRaw(const QString& sql)
-{
-    exec(handle(), sql.toUtf8().constData());
-}
+void Database::executeRaw(const QString& sql) { exec(handle(), sql.toUtf8().constData()); }
 
 Transaction::Transaction(Database& database) : m_database(database)
 {
@@ -255,10 +257,7 @@ Transaction::Transaction(Database& database) : m_database(database)
     m_active = true;
 }
 
-Transaction::~Transaction()
-{
-    rollback();
-}
+Transaction::~Transaction() { rollback(); }
 
 void Transaction::commit()
 {
@@ -274,8 +273,8 @@ void Transaction::rollback() noexcept
         return;
     m_active = false;
     if (m_database.m_db)
-        sqlite3_exec(m_database.m_db, m_nested ? "ROLLBACK TO orvane_part; RELEASE orvane_part" : "ROLLBACK",
-                     nullptr, nullptr, nullptr);
+        sqlite3_exec(m_database.m_db, m_nested ? "ROLLBACK TO orvane_part; RELEASE orvane_part" : "ROLLBACK", nullptr,
+                     nullptr, nullptr);
 }
 
 } // namespace orvane::store

@@ -24,8 +24,8 @@ QString translateStatement(const QString& statementText)
 {
     QString text = statementText.trimmed();
     // "DELETE * FROM t" -> "DELETE FROM t"
-    static const QRegularExpression deleteStar(
-        QStringLiteral("^DELETE\\s+\\*\\s+FROM\\s"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression deleteStar(QStringLiteral("^DELETE\\s+\\*\\s+FROM\\s"),
+                                               QRegularExpression::CaseInsensitiveOption);
     text.replace(deleteStar, QStringLiteral("DELETE FROM "));
 
     const bool rewritesRows = text.startsWith(QLatin1String("UPDATE"), Qt::CaseInsensitive)

@@ -49,7 +49,7 @@ public:
     }
 
 private:
-    QChar m_quote;   // the quote we are inside, or null
+    QChar m_quote; // the quote we are inside, or null
     bool m_inBracket = false;
 };
 

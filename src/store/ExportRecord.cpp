@@ -15,7 +15,7 @@ namespace {
 // A cell holds up to kMaxCellChars characters; the record's cells stay a
 // little under it so that no spreadsheet program has reason to cut them.
 constexpr qsizetype kLineCellChars = 32000;
-constexpr int kDigestChars = 8;   // 48 bits, 6 to a character
+constexpr int kDigestChars = 8; // 48 bits, 6 to a character
 constexpr char kEmptyHint = '.';
 // Where more texts than this many combinations could each be either side's,
 // the row is taken as not proven.
@@ -78,17 +78,11 @@ std::uint64_t rowDigest(const std::uint64_t* digests, std::size_t count, std::ui
     return h & kDigestMask;
 }
 
-char hintOf(std::uint64_t textDigest)
-{
-    return kDigestAlphabet[textDigest >> 58];
-}
+char hintOf(std::uint64_t textDigest) { return kDigestAlphabet[textDigest >> 58]; }
 
 } // namespace
 
-QString exportDigestRecordTag()
-{
-    return QStringLiteral("Digests of the exported texts");
-}
+QString exportDigestRecordTag() { return QStringLiteral("Digests of the exported texts"); }
 
 int cellTextLength(QStringView text)
 {
@@ -129,8 +123,7 @@ std::uint64_t emptyTextDigest()
 
 ExportDigestRecordBuilder::ExportDigestRecordBuilder(std::vector<int> fields)
     : m_fields(std::move(fields)), m_digests(m_fields.size())
-{
-}
+{}
 
 void ExportDigestRecordBuilder::addActivity(QStringView activityId, const QStringView* texts)
 {
@@ -158,7 +151,8 @@ void ExportDigestRecordBuilder::addActivity(QStringView activityId, const QStrin
     }
     // The empty texts after the last one go without hints.
     m_line.truncate(hintsAt + lastText + 1);
-    writeCode(m_line.data() + hintsAt - kDigestChars, rowDigest(m_digests.data(), m_digests.size(), empty), kDigestChars);
+    writeCode(m_line.data() + hintsAt - kDigestChars, rowDigest(m_digests.data(), m_digests.size(), empty),
+              kDigestChars);
     if (!m_current.isEmpty() && m_current.size() + 1 + m_line.size() > kLineCellChars) {
         m_cells << m_current;
         m_current.clear();

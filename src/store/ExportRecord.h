@@ -50,10 +50,7 @@
 
 namespace orvane::store {
 
-inline QString exportRecordSheetName()
-{
-    return QStringLiteral("Exported texts (do not edit)");
-}
+inline QString exportRecordSheetName() { return QStringLiteral("Exported texts (do not edit)"); }
 
 // Description and the log columns: the texts an update from a workbook
 // brings back, and so the texts the record keeps.

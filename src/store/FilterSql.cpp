@@ -59,10 +59,7 @@ QString filterDateFormat(const QLocale& locale)
     return out;
 }
 
-QString filterTimeFormat(const QLocale& locale)
-{
-    return withoutTimeZone(locale.timeFormat(QLocale::LongFormat));
-}
+QString filterTimeFormat(const QLocale& locale) { return withoutTimeZone(locale.timeFormat(QLocale::LongFormat)); }
 
 QString filterDateTimeText(const QDateTime& value, const QLocale& locale)
 {
@@ -96,10 +93,8 @@ QDateTime parseFilterDateTime(const QString& input, const QLocale& locale)
     if (text.isEmpty())
         return {};
     const QString dateFormat = filterDateFormat(locale);
-    const QStringList dateFormats = {dateFormat, locale.dateFormat(QLocale::ShortFormat),
-                                     QStringLiteral("yyyy-MM-dd")};
-    const QStringList timeFormats = {filterTimeFormat(locale),
-                                     locale.timeFormat(QLocale::ShortFormat),
+    const QStringList dateFormats = {dateFormat, locale.dateFormat(QLocale::ShortFormat), QStringLiteral("yyyy-MM-dd")};
+    const QStringList timeFormats = {filterTimeFormat(locale), locale.timeFormat(QLocale::ShortFormat),
                                      QStringLiteral("HH:mm:ss"), QStringLiteral("HH:mm")};
     for (const QString& df : dateFormats) {
         const QDate date = locale.toDate(text, df);
@@ -121,27 +116,26 @@ QDateTime parseFilterDateTime(const QString& input, const QLocale& locale)
 
 namespace {
 
-constexpr int kMaxNesting = 64;   // keeps the SQL well inside SQLite's expression depth
+constexpr int kMaxNesting = 64; // keeps the SQL well inside SQLite's expression depth
 
 enum class Tok { End, LParen, RParen, Comma, Op, Word, Name, String, Number };
 
 struct Token {
     Tok type = Tok::End;
-    QString text;   // operator, word (upper-cased), name, unquoted string, number as written
+    QString text; // operator, word (upper-cased), name, unquoted string, number as written
     int pos = 0;
 };
 
 [[noreturn]] void fail(const QString& what, int pos)
 {
-    throw DatabaseError(QStringLiteral("Invalid filter text: %1 at position %2.")
-                            .arg(what, QString::number(pos + 1)));
+    throw DatabaseError(QStringLiteral("Invalid filter text: %1 at position %2.").arg(what, QString::number(pos + 1)));
 }
 
 bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 bool isWordStart(QChar c)
 {
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-           || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('_');
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+           || c == QLatin1Char('_');
 }
 bool isWordChar(QChar c) { return isWordStart(c) || isAsciiDigit(c); }
 
@@ -175,8 +169,8 @@ std::vector<Token> tokenize(const QString& text, const QString& decimalPoint)
             t.type = Tok::Op;
             t.text = c;
             ++i;
-            if (i < n && (text.at(i) == QLatin1Char('=')
-                          || (c == QLatin1Char('<') && text.at(i) == QLatin1Char('>')))) {
+            if (i < n
+                && (text.at(i) == QLatin1Char('=') || (c == QLatin1Char('<') && text.at(i) == QLatin1Char('>')))) {
                 t.text += text.at(i);
                 ++i;
             }
@@ -209,8 +203,7 @@ std::vector<Token> tokenize(const QString& text, const QString& decimalPoint)
                 fail(QStringLiteral("unterminated column name"), t.pos);
             t.text = text.mid(i + 1, close - i - 1);
             i = close + 1;
-        } else if (isAsciiDigit(c)
-                   || (c == QLatin1Char('-') && i + 1 < n && isAsciiDigit(text.at(i + 1)))) {
+        } else if (isAsciiDigit(c) || (c == QLatin1Char('-') && i + 1 < n && isAsciiDigit(text.at(i + 1)))) {
             t.type = Tok::Number;
             int j = i + 1;
             while (j < n && isAsciiDigit(text.at(j)))
@@ -241,10 +234,9 @@ std::vector<Token> tokenize(const QString& text, const QString& decimalPoint)
                 ++j;
             t.text = text.mid(i, j - i);
             static const QStringList keywords = {
-                QStringLiteral("AND"), QStringLiteral("OR"), QStringLiteral("NOT"),
-                QStringLiteral("LIKE"), QStringLiteral("BETWEEN"), QStringLiteral("IN"),
-                QStringLiteral("IS"), QStringLiteral("NULL"), QStringLiteral("TRUE"),
-                QStringLiteral("FALSE")};
+                QStringLiteral("AND"),     QStringLiteral("OR"),   QStringLiteral("NOT"), QStringLiteral("LIKE"),
+                QStringLiteral("BETWEEN"), QStringLiteral("IN"),   QStringLiteral("IS"),  QStringLiteral("NULL"),
+                QStringLiteral("TRUE"),    QStringLiteral("FALSE")};
             const QString upper = t.text.toUpper();
             if (keywords.contains(upper)) {
                 t.type = Tok::Word;
@@ -274,7 +266,7 @@ struct Column {
 
 struct Literal {
     enum Kind { Null, Text, Number, Bool } kind = Null;
-    QString text;   // the text as written (texts unquoted)
+    QString text; // the text as written (texts unquoted)
     bool boolean = false;
     int pos = 0;
 };
@@ -366,7 +358,7 @@ QString caseFreeGlob(const QString& text, bool likeWildcards)
 // single characters, so the lengths agree).
 QString caseFreeEquals(const QString& column, const QString& text)
 {
-    constexpr qsizetype kPiece = 1024;   // characters; at most ~30 bytes of pattern each
+    constexpr qsizetype kPiece = 1024; // characters; at most ~30 bytes of pattern each
     const QList<uint> characters = text.toUcs4();
     if (characters.size() <= kPiece)
         return column + QStringLiteral(" GLOB ") + sqlText(caseFreeGlob(text, false));
@@ -417,10 +409,8 @@ QString joinAll(const QStringList& terms, const char* op, const char* whenEmpty)
 class Parser {
 public:
     Parser(const QString& text, const QLocale& locale)
-        : m_locale(locale), m_decimal(locale.decimalPoint()),
-          m_tokens(tokenize(text, m_decimal))
-    {
-    }
+        : m_locale(locale), m_decimal(locale.decimalPoint()), m_tokens(tokenize(text, m_decimal))
+    {}
 
     QString parse()
     {
@@ -438,7 +428,13 @@ private:
         const size_t k = std::min(m_pos + size_t(ahead), m_tokens.size() - 1);
         return m_tokens[k];
     }
-    const Token& take() { const Token& t = peek(); if (m_pos < m_tokens.size() - 1) ++m_pos; return t; }
+    const Token& take()
+    {
+        const Token& t = peek();
+        if (m_pos < m_tokens.size() - 1)
+            ++m_pos;
+        return t;
+    }
     bool isWord(const char* word, int ahead = 0) const
     {
         return peek(ahead).type == Tok::Word && peek(ahead).text == QLatin1String(word);
@@ -492,7 +488,7 @@ private:
         }
         if (peek().type == Tok::LParen) {
             take();
-            if (peek().type == Tok::RParen) {   // an empty group restricts nothing
+            if (peek().type == Tok::RParen) { // an empty group restricts nothing
                 take();
                 return QStringLiteral("1");
             }
@@ -518,9 +514,7 @@ private:
         o.pos = t.pos;
         o.literal.pos = t.pos;
         switch (t.type) {
-        case Tok::Name:
-            o.column = resolveColumn(t);
-            break;
+        case Tok::Name: o.column = resolveColumn(t); break;
         case Tok::String:
             o.literal.kind = Literal::Text;
             o.literal.text = t.text;
@@ -540,8 +534,7 @@ private:
                 fail(QStringLiteral("expected a column or a value instead of \"%1\"").arg(t.text), t.pos);
             }
             break;
-        default:
-            fail(QStringLiteral("expected a column or a value instead of \"%1\"").arg(describe(t)), t.pos);
+        default: fail(QStringLiteral("expected a column or a value instead of \"%1\"").arg(describe(t)), t.pos);
         }
         take();
         return o;
@@ -624,10 +617,14 @@ private:
 
     static QString mirrored(const QString& op)
     {
-        if (op == QLatin1String("<")) return QStringLiteral(">");
-        if (op == QLatin1String(">")) return QStringLiteral("<");
-        if (op == QLatin1String("<=")) return QStringLiteral(">=");
-        if (op == QLatin1String(">=")) return QStringLiteral("<=");
+        if (op == QLatin1String("<"))
+            return QStringLiteral(">");
+        if (op == QLatin1String(">"))
+            return QStringLiteral("<");
+        if (op == QLatin1String("<="))
+            return QStringLiteral(">=");
+        if (op == QLatin1String(">="))
+            return QStringLiteral("<=");
         return op;
     }
 
@@ -635,14 +632,8 @@ private:
 
     static QString ref(const Column& c) { return QLatin1Char('[') + c.name + QLatin1Char(']'); }
 
-    static QString blank(const Column& c)
-    {
-        return QStringLiteral("(%1 IS NULL OR %1 = '')").arg(ref(c));
-    }
-    static QString nonBlank(const Column& c)
-    {
-        return QStringLiteral("(%1 IS NOT NULL AND %1 <> '')").arg(ref(c));
-    }
+    static QString blank(const Column& c) { return QStringLiteral("(%1 IS NULL OR %1 = '')").arg(ref(c)); }
+    static QString nonBlank(const Column& c) { return QStringLiteral("(%1 IS NOT NULL AND %1 <> '')").arg(ref(c)); }
     static QString valueExpr(const Column& c)
     {
         if (c.kind == FieldKind::Boolean)
@@ -680,8 +671,7 @@ private:
     QString sqlValue(const Column& c, const Literal& lit) const
     {
         switch (c.kind) {
-        case FieldKind::Text:
-            return sqlText(lit.text);
+        case FieldKind::Text: return sqlText(lit.text);
         case FieldKind::Number:
             if (lit.kind == Literal::Bool)
                 fail(QStringLiteral("%1 is not a number for column \"%2\"").arg(lit.text, c.name), lit.pos);
@@ -754,9 +744,7 @@ private:
         QString subject;
         switch (c.kind) {
         case FieldKind::Text:
-        case FieldKind::Date:
-            subject = ref(c);
-            break;
+        case FieldKind::Date: subject = ref(c); break;
         case FieldKind::Number:
             subject = QStringLiteral("replace(printf('%.15g', %1), '.', %2)").arg(ref(c), sqlText(m_decimal));
             break;
@@ -765,21 +753,20 @@ private:
             break;
         }
         const QString test = pattern.text.contains(QChar(0))
-            ? subject + QStringLiteral(" LIKE ") + sqlText(pattern.text)
-            : subject + QStringLiteral(" GLOB ") + sqlText(caseFreeGlob(pattern.text, true));
-        return QStringLiteral("(%1 AND %2%3)")
-            .arg(nonBlank(c), negated ? QStringLiteral("NOT ") : QString(), test);
+                                 ? subject + QStringLiteral(" LIKE ") + sqlText(pattern.text)
+                                 : subject + QStringLiteral(" GLOB ") + sqlText(caseFreeGlob(pattern.text, true));
+        return QStringLiteral("(%1 AND %2%3)").arg(nonBlank(c), negated ? QStringLiteral("NOT ") : QString(), test);
     }
 
     QString between(const Column& c, const Literal& low, const Literal& high, bool negated) const
     {
         if (low.kind == Literal::Null || high.kind == Literal::Null)
             fail(QStringLiteral("BETWEEN needs two values"), low.kind == Literal::Null ? low.pos : high.pos);
-        const QString range = negated
-            ? QStringLiteral("(%1 OR %2)").arg(comparison(c, QStringLiteral("<"), low),
-                                              comparison(c, QStringLiteral(">"), high))
-            : QStringLiteral("%1 AND %2").arg(comparison(c, QStringLiteral(">="), low),
-                                             comparison(c, QStringLiteral("<="), high));
+        const QString range =
+            negated ? QStringLiteral("(%1 OR %2)")
+                          .arg(comparison(c, QStringLiteral("<"), low), comparison(c, QStringLiteral(">"), high))
+                    : QStringLiteral("%1 AND %2")
+                          .arg(comparison(c, QStringLiteral(">="), low), comparison(c, QStringLiteral("<="), high));
         return QStringLiteral("(%1 AND %2)").arg(nonBlank(c), range);
     }
 

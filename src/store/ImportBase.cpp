@@ -15,15 +15,9 @@ namespace orvane::store {
 
 namespace {
 
-QString bracketed(const QString& name)
-{
-    return QLatin1Char('[') + name + QLatin1Char(']');
-}
+QString bracketed(const QString& name) { return QLatin1Char('[') + name + QLatin1Char(']'); }
 
-QString textFieldColumnName(int field)
-{
-    return bracketed(fieldName(columnOfTextField(field)));
-}
+QString textFieldColumnName(int field) { return bracketed(fieldName(columnOfTextField(field))); }
 
 // "<prefix>Description, <prefix>[Log#1], ..." for every text field.
 QString textFieldList(const QString& prefix)
@@ -115,10 +109,7 @@ bool BaseProject::is(const QString& otherGroup, const QString& otherName, const 
 #endif
 }
 
-QString textFieldName(int field)
-{
-    return fieldName(columnOfTextField(field));
-}
+QString textFieldName(int field) { return fieldName(columnOfTextField(field)); }
 
 struct ImportBase::Statements {
     std::unique_ptr<Statement> lookup;
@@ -190,8 +181,8 @@ bool ImportBase::lookup(const QString& activityId, ActivityTexts& texts)
 {
     if (!m_statements->lookup)
         m_statements->lookup = std::make_unique<Statement>(
-            m_database.handle(), QStringLiteral("SELECT %1 FROM ImportBase WHERE ActivityID = ? LIMIT 2")
-                                     .arg(textFieldList(QString())));
+            m_database.handle(),
+            QStringLiteral("SELECT %1 FROM ImportBase WHERE ActivityID = ? LIMIT 2").arg(textFieldList(QString())));
     Statement& lookup = *m_statements->lookup;
     lookup.reset();
     const QByteArray id = activityId.toUtf8();
@@ -228,11 +219,11 @@ std::vector<ChangedText> ImportBase::changedTexts()
     std::vector<ChangedText> changes;
     if (!project())
         return changes;
-    Statement select(m_database.handle(), QStringLiteral("SELECT p.ActivityID, %1, %2")
-                                                  .arg(textFieldList(QStringLiteral("p.")),
-                                                       textFieldList(QStringLiteral("b.")))
-                                              + joinedRows() + QStringLiteral(" AND ") + anyTextDiffers(allTextFields())
-                                              + QStringLiteral(" ORDER BY p.rowid"));
+    Statement select(m_database.handle(),
+                     QStringLiteral("SELECT p.ActivityID, %1, %2")
+                             .arg(textFieldList(QStringLiteral("p.")), textFieldList(QStringLiteral("b.")))
+                         + joinedRows() + QStringLiteral(" AND ") + anyTextDiffers(allTextFields())
+                         + QStringLiteral(" ORDER BY p.rowid"));
     while (select.step()) {
         const QString id = columnText(select.get(), 0);
         for (int field = 0; field < kTextFieldCount; ++field) {
@@ -249,8 +240,8 @@ int ImportBase::changedActivityCount()
 {
     if (!project())
         return 0;
-    Statement count(m_database.handle(),
-                    QStringLiteral("SELECT count(*)") + joinedRows() + QStringLiteral(" AND ") + anyTextDiffers(allTextFields()));
+    Statement count(m_database.handle(), QStringLiteral("SELECT count(*)") + joinedRows() + QStringLiteral(" AND ")
+                                             + anyTextDiffers(allTextFields()));
     count.step();
     return sqlite3_column_int(count.get(), 0);
 }
@@ -274,13 +265,13 @@ void ImportBase::forEachMatchedRow(const std::vector<int>& fields, qint64 onlyRo
         return;
     // Row by row through the rowid each base row shares with its P3Data
     // row: no look-up by ID.
-    Statement select(m_database.handle(),
-                     QStringLiteral("SELECT p.rowid, %1, %2 FROM P3Data p JOIN ImportBase b ON b.rowid = p.rowid"
-                                    " WHERE b.ActivityID IS p.ActivityID")
-                             .arg(differenceBits(fields, 0), differenceBits(fields, 64))
-                         + (reported == RowsReported::Differing ? QStringLiteral(" AND ") + anyTextDiffers(fields)
-                                                                : QString())
-                         + (onlyRowId > 0 ? QStringLiteral(" AND p.rowid = %1").arg(onlyRowId) : QString()));
+    Statement select(
+        m_database.handle(),
+        QStringLiteral("SELECT p.rowid, %1, %2 FROM P3Data p JOIN ImportBase b ON b.rowid = p.rowid"
+                       " WHERE b.ActivityID IS p.ActivityID")
+                .arg(differenceBits(fields, 0), differenceBits(fields, 64))
+            + (reported == RowsReported::Differing ? QStringLiteral(" AND ") + anyTextDiffers(fields) : QString())
+            + (onlyRowId > 0 ? QStringLiteral(" AND p.rowid = %1").arg(onlyRowId) : QString()));
     while (select.step())
         sink(sqlite3_column_int64(select.get(), 0), quint64(sqlite3_column_int64(select.get(), 1)),
              quint64(sqlite3_column_int64(select.get(), 2)));

@@ -37,7 +37,7 @@ constexpr int columnOfTextField(int field) { return field == 0 ? kDescriptionCol
 QString textFieldName(int field);
 
 struct ActivityTexts {
-    std::array<QString, kTextFieldCount> fields;   // a null or absent text reads as empty
+    std::array<QString, kTextFieldCount> fields; // a null or absent text reads as empty
     QString& description() { return fields[0]; }
     const QString& description() const { return fields[0]; }
     QString& log(int n) { return fields[size_t(n)]; }
@@ -47,8 +47,8 @@ struct ActivityTexts {
 // The project a base was imported from.
 struct BaseProject {
     QString group;
-    QString name;     // empty for the group itself
-    QString folder;   // the folder it was opened from; empty when unknown
+    QString name;   // empty for the group itself
+    QString folder; // the folder it was opened from; empty when unknown
     // Whether a project is this one: the same group and subproject, in the
     // same folder where both folders are known (a copy of the project in
     // another folder is another project).
@@ -58,7 +58,7 @@ struct BaseProject {
 // One text that differs between the table and its base.
 struct ChangedText {
     QString activityId;
-    int field = 0;   // 0 description, n log n
+    int field = 0; // 0 description, n log n
     QString base;
     QString current;
 };

@@ -29,22 +29,15 @@ const quint8* readCell(const quint8* p, int* column, CellView* cell)
     cell->type = CellView::Type(p[1]);
     p += 2;
     switch (cell->type) {
-    case CellView::Type::Number:
-        std::memcpy(&cell->number, p, sizeof(double));
-        return p + sizeof(double);
-    case CellView::Type::Boolean:
-        cell->flag = *p != 0;
-        return p + 1;
-    case CellView::Type::Date:
-        std::memcpy(&cell->packedDate, p, sizeof(qint64));
-        return p + sizeof(qint64);
+    case CellView::Type::Number: std::memcpy(&cell->number, p, sizeof(double)); return p + sizeof(double);
+    case CellView::Type::Boolean: cell->flag = *p != 0; return p + 1;
+    case CellView::Type::Date: std::memcpy(&cell->packedDate, p, sizeof(qint64)); return p + sizeof(qint64);
     case CellView::Type::Text: {
         const quint64 size = readTextLength(p);
         cell->text = QByteArrayView(reinterpret_cast<const char*>(p), qsizetype(size));
         return p + size;
     }
-    case CellView::Type::Null:
-        break;
+    case CellView::Type::Null: break;
     }
     return p;
 }
@@ -55,16 +48,13 @@ const quint8* skipCell(const quint8* p)
     p += 2;
     switch (type) {
     case CellView::Type::Number:
-    case CellView::Type::Date:
-        return p + 8;   // a double, or a date's digits as a 64-bit number
-    case CellView::Type::Boolean:
-        return p + 1;
+    case CellView::Type::Date: return p + 8; // a double, or a date's digits as a 64-bit number
+    case CellView::Type::Boolean: return p + 1;
     case CellView::Type::Text: {
         const quint64 size = readTextLength(p);
         return p + size;
     }
-    case CellView::Type::Null:
-        break;
+    case CellView::Type::Null: break;
     }
     return p;
 }
@@ -99,15 +89,12 @@ CellView PackedRow::cell(int column) const
     return result;
 }
 
-size_t PackedRow::byteSize() const
-{
-    return m_data ? size_t(walkCells(m_data.get(), -1, nullptr) - m_data.get()) : 0;
-}
+size_t PackedRow::byteSize() const { return m_data ? size_t(walkCells(m_data.get(), -1, nullptr) - m_data.get()) : 0; }
 
 void PackedRowBuilder::head(int column, CellView::Type type)
 {
     if (m_bytes.empty())
-        m_bytes.push_back(0);   // the count, set by finish()
+        m_bytes.push_back(0); // the count, set by finish()
     m_bytes.push_back(quint8(column));
     m_bytes.push_back(quint8(type));
     ++m_count;
@@ -148,20 +135,11 @@ void PackedRowBuilder::addText(int column, const char* utf8, qsizetype size)
 void PackedRowBuilder::add(int column, const CellView& cell)
 {
     switch (cell.type) {
-    case CellView::Type::Null:
-        break;
-    case CellView::Type::Number:
-        addNumber(column, cell.number);
-        break;
-    case CellView::Type::Boolean:
-        addBoolean(column, cell.flag);
-        break;
-    case CellView::Type::Date:
-        addDate(column, cell.packedDate);
-        break;
-    case CellView::Type::Text:
-        addText(column, cell.text.data(), cell.text.size());
-        break;
+    case CellView::Type::Null: break;
+    case CellView::Type::Number: addNumber(column, cell.number); break;
+    case CellView::Type::Boolean: addBoolean(column, cell.flag); break;
+    case CellView::Type::Date: addDate(column, cell.packedDate); break;
+    case CellView::Type::Text: addText(column, cell.text.data(), cell.text.size()); break;
     }
 }
 

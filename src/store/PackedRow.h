@@ -23,10 +23,10 @@ namespace orvane::store {
 struct CellView {
     enum class Type : quint8 { Null, Number, Boolean, Date, Text };
     Type type = Type::Null;
-    double number = 0;       // Number
-    bool flag = false;       // Boolean
-    qint64 packedDate = 0;   // Date
-    QByteArrayView text;     // Text (UTF-8)
+    double number = 0;     // Number
+    bool flag = false;     // Boolean
+    qint64 packedDate = 0; // Date
+    QByteArrayView text;   // Text (UTF-8)
 
     bool isNull() const { return type == Type::Null; }
 };
@@ -76,7 +76,7 @@ public:
 private:
     friend class PackedRowBuilder;
     qint64 m_id = 0;
-    std::unique_ptr<quint8[]> m_data;   // [count][column, type, payload]...
+    std::unique_ptr<quint8[]> m_data; // [count][column, type, payload]...
 };
 
 // Cells kept apart from the rows or the statement they were read from: their
@@ -132,8 +132,8 @@ private:
     void head(int column, CellView::Type type);
     std::vector<quint8> m_bytes;
     int m_count = 0;
-    std::vector<std::size_t> m_newEnds;   // withCells(): where each new cell's bytes end
-    std::vector<std::pair<const quint8*, const quint8*>> m_oldSpans;   // withCells(): each old cell's bytes
+    std::vector<std::size_t> m_newEnds;                              // withCells(): where each new cell's bytes end
+    std::vector<std::pair<const quint8*, const quint8*>> m_oldSpans; // withCells(): each old cell's bytes
 };
 
 namespace packed_row_detail {
@@ -141,7 +141,7 @@ namespace packed_row_detail {
 const quint8* readCell(const quint8* p, int* column, CellView* cell);
 // The position after the cell at p, without decoding it.
 const quint8* skipCell(const quint8* p);
-}
+} // namespace packed_row_detail
 
 template <typename F>
 void PackedRow::forEachCell(F&& f) const

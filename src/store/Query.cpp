@@ -12,10 +12,7 @@
 
 namespace orvane::store {
 
-Query::Query(Database& database, QStringList sqlLines)
-    : m_database(database), m_lines(std::move(sqlLines))
-{
-}
+Query::Query(Database& database, QStringList sqlLines) : m_database(database), m_lines(std::move(sqlLines)) {}
 
 Query::~Query() = default;
 
@@ -27,20 +24,11 @@ void Query::setSql(const QStringList& lines)
     m_lines = lines;
 }
 
-QString Query::sqlText() const
-{
-    return m_lines.join(QLatin1Char('\n'));
-}
+QString Query::sqlText() const { return m_lines.join(QLatin1Char('\n')); }
 
-void Query::setParameter(const QString& name, const QVariant& value)
-{
-    m_params.insert(name, value);
-}
+void Query::setParameter(const QString& name, const QVariant& value) { m_params.insert(name, value); }
 
-QVariant Query::parameter(const QString& name) const
-{
-    return m_params.value(name);
-}
+QVariant Query::parameter(const QString& name) const { return m_params.value(name); }
 
 int Query::execSQL()
 {
@@ -91,10 +79,7 @@ void Query::next()
         m_eof = !m_prepared->step();
 }
 
-int Query::fieldCount() const
-{
-    return m_open ? sqlite3_column_count(m_prepared->get()) : 0;
-}
+int Query::fieldCount() const { return m_open ? sqlite3_column_count(m_prepared->get()) : 0; }
 
 QVariant Query::value(int column) const
 {
@@ -113,7 +98,7 @@ QVariant Query::value(int column) const
     case SQLITE_FLOAT: return sqlite3_column_double(m_prepared->get(), column);
     default:
         return textFromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_prepared->get(), column)),
-                                 sqlite3_column_bytes(m_prepared->get(), column));
+                            sqlite3_column_bytes(m_prepared->get(), column));
     }
 }
 

@@ -52,9 +52,9 @@ private:
     Database& m_database;
     QStringList m_lines;
     QVariantMap m_params;
-    std::unique_ptr<Statement> m_prepared;   // kept while the text stays the same
+    std::unique_ptr<Statement> m_prepared; // kept while the text stays the same
     sqlite3* m_preparedOn = nullptr;
-    std::vector<int> m_columnFields;         // table field of each result column, or -1
+    std::vector<int> m_columnFields; // table field of each result column, or -1
     bool m_open = false;
     bool m_eof = true;
 };

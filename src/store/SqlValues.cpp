@@ -28,10 +28,7 @@ void bindText(sqlite3_stmt* stmt, int index, const QString& text)
 
 } // namespace
 
-QString dateToStorage(const QDateTime& value)
-{
-    return value.toString(kDateFormat);
-}
+QString dateToStorage(const QDateTime& value) { return value.toString(kDateFormat); }
 
 qint64 packedDate(const char* s, int size)
 {
@@ -93,12 +90,11 @@ QVariant coerceToColumn(int column, const QVariant& value)
     if (value.isNull() || !value.isValid())
         return QVariant();
     const auto fail = [&] {
-        throw DatabaseError(QStringLiteral("\"%1\" is not a valid value for the field %2")
-                                .arg(value.toString(), fieldName(column)));
+        throw DatabaseError(
+            QStringLiteral("\"%1\" is not a valid value for the field %2").arg(value.toString(), fieldName(column)));
     };
     switch (fieldKind(column)) {
-    case FieldKind::Text:
-        return value.toString();
+    case FieldKind::Text: return value.toString();
     case FieldKind::Number: {
         if (value.typeId() == QMetaType::Double)
             return value;
@@ -144,18 +140,10 @@ void bindColumnValue(sqlite3_stmt* stmt, int index, int column, const QVariant& 
         return;
     }
     switch (fieldKind(column)) {
-    case FieldKind::Text:
-        bindText(stmt, index, v.toString());
-        break;
-    case FieldKind::Number:
-        check(stmt, sqlite3_bind_double(stmt, index, v.toDouble()));
-        break;
-    case FieldKind::Date:
-        bindText(stmt, index, dateToStorage(v.toDateTime()));
-        break;
-    case FieldKind::Boolean:
-        check(stmt, sqlite3_bind_int(stmt, index, v.toBool() ? 1 : 0));
-        break;
+    case FieldKind::Text: bindText(stmt, index, v.toString()); break;
+    case FieldKind::Number: check(stmt, sqlite3_bind_double(stmt, index, v.toDouble())); break;
+    case FieldKind::Date: bindText(stmt, index, dateToStorage(v.toDateTime())); break;
+    case FieldKind::Boolean: check(stmt, sqlite3_bind_int(stmt, index, v.toBool() ? 1 : 0)); break;
     }
 }
 
@@ -166,21 +154,15 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
         return;
     }
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        check(stmt, sqlite3_bind_int(stmt, index, value.toBool() ? 1 : 0));
-        break;
-    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
-        check(stmt, sqlite3_bind_int64(stmt, index, value.toLongLong()));
-        break;
-    case QMetaType::Double: case QMetaType::Float:
-        check(stmt, sqlite3_bind_double(stmt, index, value.toDouble()));
-        break;
-    case QMetaType::QDateTime:
-        bindText(stmt, index, dateToStorage(value.toDateTime()));
-        break;
-    default:
-        bindText(stmt, index, value.toString());
-        break;
+    case QMetaType::Bool: check(stmt, sqlite3_bind_int(stmt, index, value.toBool() ? 1 : 0)); break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: check(stmt, sqlite3_bind_int64(stmt, index, value.toLongLong())); break;
+    case QMetaType::Double:
+    case QMetaType::Float: check(stmt, sqlite3_bind_double(stmt, index, value.toDouble())); break;
+    case QMetaType::QDateTime: bindText(stmt, index, dateToStorage(value.toDateTime())); break;
+    default: bindText(stmt, index, value.toString()); break;
     }
 }
 
@@ -190,10 +172,8 @@ QVariant readColumnValue(sqlite3_stmt* stmt, int resultColumn, int column, DateC
     if (type == SQLITE_NULL)
         return QVariant();
     switch (fieldKind(column)) {
-    case FieldKind::Number:
-        return sqlite3_column_double(stmt, resultColumn);
-    case FieldKind::Boolean:
-        return sqlite3_column_int(stmt, resultColumn) != 0;
+    case FieldKind::Number: return sqlite3_column_double(stmt, resultColumn);
+    case FieldKind::Boolean: return sqlite3_column_int(stmt, resultColumn) != 0;
     case FieldKind::Date:
         if (type == SQLITE_TEXT && cache) {
             const qint64 packed = packedDate(reinterpret_cast<const char*>(sqlite3_column_text(stmt, resultColumn)),
@@ -207,18 +187,17 @@ QVariant readColumnValue(sqlite3_stmt* stmt, int resultColumn, int column, DateC
             }
         }
         if (type == SQLITE_TEXT) {
-            const QDateTime dt = dateFromStorage(QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(stmt, resultColumn)),
-                sqlite3_column_bytes(stmt, resultColumn)));
+            const QDateTime dt = dateFromStorage(
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, resultColumn)),
+                                  sqlite3_column_bytes(stmt, resultColumn)));
             if (dt.isValid())
                 return dt;
         }
         break;
-    case FieldKind::Text:
-        break;
+    case FieldKind::Text: break;
     }
     return textFromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, resultColumn)),
-                             sqlite3_column_bytes(stmt, resultColumn));
+                        sqlite3_column_bytes(stmt, resultColumn));
 }
 
 } // namespace orvane::store

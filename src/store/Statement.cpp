@@ -11,12 +11,12 @@ namespace orvane::store {
 QString engineMessage(sqlite3* db, int rc)
 {
     if ((rc & 0xff) == SQLITE_BUSY)
-        return QStringLiteral(
-            "Another program is changing the database at this moment, so nothing was changed. Try again when it has finished.");
+        return QStringLiteral("Another program is changing the database at this moment, so nothing was changed. Try "
+                              "again when it has finished.");
     // The engine says "database or disk is full" or, when the file system
     // says so on a write, only "disk I/O error".
-    const bool noSpace = (rc & 0xff) == SQLITE_FULL
-        || ((rc & 0xff) == SQLITE_IOERR && db && isNoSpaceError(sqlite3_system_errno(db)));
+    const bool noSpace =
+        (rc & 0xff) == SQLITE_FULL || ((rc & 0xff) == SQLITE_IOERR && db && isNoSpaceError(sqlite3_system_errno(db)));
     if (noSpace && db) {
         const char* file = sqlite3_db_filename(db, "main");
         return QStringLiteral("The disk is full: \"%1\" could not be written; the change was not saved")
@@ -39,10 +39,7 @@ Statement::Statement(sqlite3* db, const QString& sql) : m_db(db)
         throw DatabaseError(QStringLiteral("The statement is empty"));
 }
 
-Statement::~Statement()
-{
-    sqlite3_finalize(m_stmt);
-}
+Statement::~Statement() { sqlite3_finalize(m_stmt); }
 
 bool Statement::step()
 {

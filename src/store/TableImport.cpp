@@ -11,15 +11,13 @@ namespace orvane::store {
 namespace {
 
 // The side table holds at most one row, the one with id 1.
-const QString kCreateSideTable = QStringLiteral(
-    "CREATE TABLE IF NOT EXISTS [P3DataImport] ("
-    "[id] INTEGER PRIMARY KEY CHECK ([id] = 1), [Stamp] INTEGER NOT NULL, "
-    "[ProjectGroup] TEXT, [ProjectName] TEXT, [ProjectFolder] TEXT)");
+const QString kCreateSideTable = QStringLiteral("CREATE TABLE IF NOT EXISTS [P3DataImport] ("
+                                                "[id] INTEGER PRIMARY KEY CHECK ([id] = 1), [Stamp] INTEGER NOT NULL, "
+                                                "[ProjectGroup] TEXT, [ProjectName] TEXT, [ProjectFolder] TEXT)");
 
 bool sideTableExists(sqlite3* db)
 {
-    Statement select(db, QStringLiteral(
-        "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'P3DataImport'"));
+    Statement select(db, QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'P3DataImport'"));
     return select.step();
 }
 
@@ -36,11 +34,11 @@ void countImport(Database& database, const QString& projectGroup, const QString&
 {
     sqlite3* db = database.writableHandle();
     Statement(db, kCreateSideTable).step();
-    Statement upsert(db, QStringLiteral(
-        "INSERT INTO [P3DataImport] ([id], [Stamp], [ProjectGroup], [ProjectName], [ProjectFolder]) "
-        "VALUES (1, 1, ?1, ?2, ?3) ON CONFLICT ([id]) DO UPDATE SET [Stamp] = [Stamp] + 1, "
-        "[ProjectGroup] = excluded.[ProjectGroup], [ProjectName] = excluded.[ProjectName], "
-        "[ProjectFolder] = excluded.[ProjectFolder]"));
+    Statement upsert(
+        db, QStringLiteral("INSERT INTO [P3DataImport] ([id], [Stamp], [ProjectGroup], [ProjectName], [ProjectFolder]) "
+                           "VALUES (1, 1, ?1, ?2, ?3) ON CONFLICT ([id]) DO UPDATE SET [Stamp] = [Stamp] + 1, "
+                           "[ProjectGroup] = excluded.[ProjectGroup], [ProjectName] = excluded.[ProjectName], "
+                           "[ProjectFolder] = excluded.[ProjectFolder]"));
     bindValue(upsert.get(), 1, projectGroup);
     bindValue(upsert.get(), 2, projectName);
     bindValue(upsert.get(), 3, projectFolder);
@@ -55,8 +53,9 @@ TableImport lastImport(Database& database)
     // not seen yet: stamp 0 is older than it, which is the safe side.
     if (!sideTableExists(db))
         return import;
-    Statement select(db, QStringLiteral(
-        "SELECT [Stamp], [ProjectGroup], [ProjectName], [ProjectFolder] FROM [P3DataImport] WHERE [id] = 1"));
+    Statement select(
+        db, QStringLiteral(
+                "SELECT [Stamp], [ProjectGroup], [ProjectName], [ProjectFolder] FROM [P3DataImport] WHERE [id] = 1"));
     if (select.step()) {
         import.stamp = sqlite3_column_int64(select.get(), 0);
         import.projectGroup = textColumn(select.get(), 1);
@@ -66,9 +65,6 @@ TableImport lastImport(Database& database)
     return import;
 }
 
-qint64 importStamp(Database& database)
-{
-    return lastImport(database).stamp;
-}
+qint64 importStamp(Database& database) { return lastImport(database).stamp; }
 
 } // namespace orvane::store

@@ -19,10 +19,10 @@ namespace orvane::store {
 class Database;
 
 struct TableImport {
-    qint64 stamp = 0;   // 0: no import counted yet
+    qint64 stamp = 0; // 0: no import counted yet
     QString projectGroup;
     QString projectName;
-    QString projectFolder;   // where the project was opened from; empty when unknown
+    QString projectFolder; // where the project was opened from; empty when unknown
 };
 
 // Counts an import and records its project. Call it inside the import's

@@ -14,11 +14,11 @@
 namespace orvane::store {
 
 enum class TextMerge {
-    Unchanged,       // neither side changed it
-    OursChanged,     // changed on our side only: ours goes to the other side
-    TheirsChanged,   // changed on the other side only: theirs is taken
-    BothSame,        // changed on both sides to the same text: nothing to move
-    Conflict,        // changed on both sides differently
+    Unchanged,     // neither side changed it
+    OursChanged,   // changed on our side only: ours goes to the other side
+    TheirsChanged, // changed on the other side only: theirs is taken
+    BothSame,      // changed on both sides to the same text: nothing to move
+    Conflict,      // changed on both sides differently
 };
 
 inline bool sameText(const QString& a, const QString& b)

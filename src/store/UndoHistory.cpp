@@ -60,7 +60,8 @@ void appendValue(std::vector<char>& out, sqlite3_value* v)
     case SQLITE_FLOAT: appendRaw(out, sqlite3_value_double(v)); break;
     case SQLITE_TEXT:
     case SQLITE_BLOB: {
-        const void* data = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v);
+        const void* data =
+            type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v);
         const quint32 size = quint32(sqlite3_value_bytes(v));
         appendRaw(out, size);
         const char* bytes = static_cast<const char*>(data);
@@ -117,13 +118,12 @@ bool sameValue(sqlite3_value* a, sqlite3_value* b)
     }
     case SQLITE_TEXT: {
         const int n = sqlite3_value_bytes(a);
-        return n == sqlite3_value_bytes(b)
-               && std::memcmp(sqlite3_value_text(a), sqlite3_value_text(b), size_t(n)) == 0;
+        return n == sqlite3_value_bytes(b) && std::memcmp(sqlite3_value_text(a), sqlite3_value_text(b), size_t(n)) == 0;
     }
     default: {
         const int n = sqlite3_value_bytes(a);
-        return n == sqlite3_value_bytes(b) && (n == 0 || std::memcmp(sqlite3_value_blob(a), sqlite3_value_blob(b),
-                                                                    size_t(n)) == 0);
+        return n == sqlite3_value_bytes(b)
+               && (n == 0 || std::memcmp(sqlite3_value_blob(a), sqlite3_value_blob(b), size_t(n)) == 0);
     }
     }
 }
@@ -137,7 +137,7 @@ constexpr std::size_t kCellOverhead = sizeof(std::size_t);
 struct UndoHistory::Step {
     std::size_t maxBytes = 0;
     QString label;
-    std::vector<char> cells;   // see the layout above
+    std::vector<char> cells; // see the layout above
     std::size_t cellCount = 0;
     std::size_t bytes = 0;
     bool tooLarge = false;
@@ -189,12 +189,14 @@ int authorize(void* context, int action, const char* table, const char* column, 
         if (isP3Data(dbName, table))
             watch->otherChange = true;
         break;
-    case SQLITE_READ: case SQLITE_SELECT: case SQLITE_FUNCTION: case SQLITE_TRANSACTION:
-    case SQLITE_SAVEPOINT: case SQLITE_RECURSIVE: case SQLITE_PRAGMA:
-        break;
-    default:
-        watch->otherChange = true;
-        break;
+    case SQLITE_READ:
+    case SQLITE_SELECT:
+    case SQLITE_FUNCTION:
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+    case SQLITE_RECURSIVE:
+    case SQLITE_PRAGMA: break;
+    default: watch->otherChange = true; break;
     }
     return SQLITE_OK;
 }
@@ -356,10 +358,7 @@ void UndoHistory::setEnabled(bool on)
         clear();
 }
 
-QString UndoHistory::nextLabel() const
-{
-    return m_steps.empty() ? QString() : m_steps.back()->label;
-}
+QString UndoHistory::nextLabel() const { return m_steps.empty() ? QString() : m_steps.back()->label; }
 
 void UndoHistory::clear()
 {
@@ -384,7 +383,7 @@ namespace {
 struct CellRef {
     sqlite3_int64 rowId;
     int column;
-    const char* before;   // the value before the change, then the value after
+    const char* before; // the value before the change, then the value after
 };
 
 std::vector<CellRef> cellsOf(const UndoHistory::Step& step)
@@ -408,9 +407,10 @@ bool eachCellOnce(std::vector<CellRef>& cells)
     std::stable_sort(cells.begin(), cells.end(), [](const CellRef& a, const CellRef& b) {
         return a.column != b.column ? a.column < b.column : a.rowId < b.rowId;
     });
-    return std::adjacent_find(cells.begin(), cells.end(), [](const CellRef& a, const CellRef& b) {
-               return a.column == b.column && a.rowId == b.rowId;
-           }) == cells.end();
+    return std::adjacent_find(
+               cells.begin(), cells.end(),
+               [](const CellRef& a, const CellRef& b) { return a.column == b.column && a.rowId == b.rowId; })
+           == cells.end();
 }
 
 void noteColumn(UndoHistory::Result& result, int column)
@@ -459,8 +459,8 @@ struct ColumnCells {
 
     const CellRef* find(sqlite3_int64 rowId) const
     {
-        const CellRef* it = std::lower_bound(first, last, rowId,
-                                             [](const CellRef& cell, sqlite3_int64 id) { return cell.rowId < id; });
+        const CellRef* it =
+            std::lower_bound(first, last, rowId, [](const CellRef& cell, sqlite3_int64 id) { return cell.rowId < id; });
         return it != last && it->rowId == rowId ? it : nullptr;
     }
 };
@@ -480,8 +480,8 @@ void restorableFunction(sqlite3_context* context, int, sqlite3_value** args)
     const std::size_t afterSize = valueSize(after);
     cells->scratch.clear();
     appendValue(cells->scratch, args[1]);
-    sqlite3_result_int(context, cells->scratch.size() == afterSize
-                                    && std::memcmp(cells->scratch.data(), after, afterSize) == 0);
+    sqlite3_result_int(context,
+                       cells->scratch.size() == afterSize && std::memcmp(cells->scratch.data(), after, afterSize) == 0);
 }
 
 // restored(rowid): the value the cell held before the step.
@@ -535,7 +535,8 @@ private:
     }
     void remove() noexcept
     {
-        for (const auto& [name, arguments] : {std::pair{"orvane_undo_restorable", 2}, std::pair{"orvane_undo_value", 1}})
+        for (const auto& [name, arguments] :
+             {std::pair{"orvane_undo_restorable", 2}, std::pair{"orvane_undo_value", 1}})
             sqlite3_create_function_v2(m_db, name, arguments, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr,
                                        nullptr, nullptr, nullptr);
     }
@@ -585,8 +586,8 @@ UndoHistory::Result UndoHistory::undo()
             // recorded on; none of them can be taken back any more.
             transaction.rollback();
             clear();
-            throw OrvaneError(QStringLiteral(
-                "The table was replaced by an import since this step; it cannot be undone."));
+            throw OrvaneError(
+                QStringLiteral("The table was replaced by an import since this step; it cannot be undone."));
         }
         std::vector<CellRef> cells = cellsOf(step);
         if (eachCellOnce(cells))
@@ -621,10 +622,7 @@ UndoRecording::UndoRecording(UndoHistory& history, QString label) : m_history(hi
     sqlite3_preupdate_hook(db, recordUpdate, m_step.get());
 }
 
-UndoRecording::~UndoRecording()
-{
-    stop();
-}
+UndoRecording::~UndoRecording() { stop(); }
 
 void UndoRecording::stop()
 {
@@ -650,13 +648,15 @@ int UndoRecording::runColumnStatement(const QString& statementText, const std::f
     Transaction transaction(database);
     sqlite3* db = database.writableHandle();
     // Prepared once unrun, so the authorizer names what the statement can set.
-    { Statement probe(db, translateStatement(statementText)); }
+    {
+        Statement probe(db, translateStatement(statementText));
+    }
     std::vector<char> before;
     const bool byColumns = !m_watch.unknownColumn && !m_watch.otherChange && !m_watch.columns.empty()
                            && readColumns(db, m_watch.columns, m_step->maxBytes, before);
     if (!byColumns) {
         std::vector<char>().swap(before);
-        const int changed = run();   // compared row by row by the hook
+        const int changed = run(); // compared row by row by the hook
         transaction.commit();
         return changed;
     }

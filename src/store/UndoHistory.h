@@ -38,7 +38,7 @@ class Database;
 class UndoHistory {
 public:
     static constexpr std::size_t kMaxSteps = 20;
-    static constexpr std::size_t kMaxBytes = std::size_t(128) << 20;   // 128 MiB
+    static constexpr std::size_t kMaxBytes = std::size_t(128) << 20; // 128 MiB
 
     explicit UndoHistory(Database& database);
     ~UndoHistory();
@@ -61,9 +61,9 @@ public:
 
     struct Result {
         QString label;
-        int restored = 0;   // cells given back their old value
-        int kept = 0;       // cells changed since, left as they are
-        std::vector<int> columns;   // the columns written back, ascending
+        int restored = 0;         // cells given back their old value
+        int kept = 0;             // cells changed since, left as they are
+        std::vector<int> columns; // the columns written back, ascending
     };
     // Takes back the last step in one transaction. Throws OrvaneError when
     // there is nothing to undo, DatabaseError when the table refuses the
@@ -92,10 +92,10 @@ private:
 // The columns of P3Data that statements can set, as SQLite's authorizer
 // names them while each statement is prepared.
 struct ColumnWatch {
-    std::vector<int> columns;   // ascending
+    std::vector<int> columns; // ascending
     std::array<bool, kColumnCount> isSet{};
-    bool unknownColumn = false;   // a column not of the layout was named
-    bool otherChange = false;     // a row may have been added or removed, or a table's shape changed
+    bool unknownColumn = false; // a column not of the layout was named
+    bool otherChange = false;   // a row may have been added or removed, or a table's shape changed
 
     void watch(const char* name);
 };
@@ -145,7 +145,7 @@ private:
     UndoHistory& m_history;
     ColumnWatch m_watch;
     std::unique_ptr<UndoHistory::Step> m_step;
-    bool m_hooked = false;   // the authorizer (and hook) are installed
+    bool m_hooked = false; // the authorizer (and hook) are installed
 };
 
 } // namespace orvane::store

@@ -47,7 +47,7 @@ private:
     void copy();
 
     const QByteArray m_path;
-    sqlite3* m_db = nullptr;   // used by the thread only
+    sqlite3* m_db = nullptr; // used by the thread only
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;

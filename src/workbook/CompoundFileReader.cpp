@@ -15,10 +15,7 @@ constexpr std::size_t kDirectoryEntrySize = 128;
 constexpr std::uint8_t kStreamEntry = 2;
 constexpr std::uint8_t kRootEntry = 5;
 
-[[noreturn]] void damaged(const char* why)
-{
-    throw CompoundFileDamage{QString::fromLatin1(why)};
-}
+[[noreturn]] void damaged(const char* why) { throw CompoundFileDamage{QString::fromLatin1(why)}; }
 
 std::uint32_t le32(const char* bytes)
 {
@@ -32,10 +29,7 @@ std::uint16_t u16At(const QByteArray& b, std::size_t at)
     return std::uint16_t(p[0] | (p[1] << 8));
 }
 
-std::uint32_t u32At(const QByteArray& b, std::size_t at)
-{
-    return le32(b.constData() + at);
-}
+std::uint32_t u32At(const QByteArray& b, std::size_t at) { return le32(b.constData() + at); }
 
 // Where a sector's bytes are and how many of them the file holds.
 struct Piece {
@@ -56,8 +50,9 @@ public:
         m_sectorSize = std::size_t(1) << shift;
         m_miniSectorSize = std::size_t(1) << (u16At(file, 32) & 15);
         m_miniCutoff = u32At(file, 56);
-        m_sectorCount = (std::size_t(file.size()) > m_sectorSize ? std::size_t(file.size()) - m_sectorSize : 0)
-            / m_sectorSize + ((std::size_t(file.size()) % m_sectorSize) ? 1 : 0);
+        m_sectorCount =
+            (std::size_t(file.size()) > m_sectorSize ? std::size_t(file.size()) - m_sectorSize : 0) / m_sectorSize
+            + ((std::size_t(file.size()) % m_sectorSize) ? 1 : 0);
         readFat();
         readDirectory();
     }
@@ -84,9 +79,8 @@ public:
                 if (std::uint8_t(m_directory.at(qsizetype(at + 66))) != kStreamEntry)
                     continue;
                 const std::size_t nameBytes = std::min<std::size_t>(u16At(m_directory, at + 64), 64);
-                const QString name = QString::fromUtf16(
-                    reinterpret_cast<const char16_t*>(m_directory.constData() + at),
-                    qsizetype(nameBytes >= 2 ? nameBytes / 2 - 1 : 0));
+                const QString name = QString::fromUtf16(reinterpret_cast<const char16_t*>(m_directory.constData() + at),
+                                                        qsizetype(nameBytes >= 2 ? nameBytes / 2 - 1 : 0));
                 if (name.compare(wanted, Qt::CaseInsensitive) == 0) {
                     if (foundName)
                         *foundName = wanted;
@@ -167,8 +161,7 @@ private:
     // The bytes along a chain of the table, `size` of them (0: the whole
     // chain). at(s) gives the bytes of (mini) sector s.
     template <typename At>
-    QByteArray chainBytes(const std::vector<std::uint32_t>& table, std::uint32_t start, std::uint64_t size,
-                          At at) const
+    QByteArray chainBytes(const std::vector<std::uint32_t>& table, std::uint32_t start, std::uint64_t size, At at) const
     {
         QByteArray bytes;
         if (size > std::uint64_t(m_file.size()))
@@ -180,8 +173,8 @@ private:
             if (s > kMaxRegularSector || s >= table.size() || steps > table.size())
                 damaged("its container holds a broken sector chain");
             const Piece piece = at(s);
-            const std::size_t take = size ? std::size_t(std::min<std::uint64_t>(piece.size, size - bytes.size()))
-                                          : piece.size;
+            const std::size_t take =
+                size ? std::size_t(std::min<std::uint64_t>(piece.size, size - bytes.size())) : piece.size;
             bytes.append(piece.data, qsizetype(take));
             s = table[s];
         }

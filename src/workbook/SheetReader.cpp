@@ -11,15 +11,9 @@
 
 namespace orvane::workbook {
 
-QString shownNumber(double value)
-{
-    return store::displayText(value, store::FieldKind::Number);
-}
+QString shownNumber(double value) { return store::displayText(value, store::FieldKind::Number); }
 
-QString shownDate(const QDateTime& value)
-{
-    return store::displayText(value, store::FieldKind::Date);
-}
+QString shownDate(const QDateTime& value) { return store::displayText(value, store::FieldKind::Date); }
 
 QDateTime dateFromSerial(double serial)
 {
@@ -151,16 +145,15 @@ WorkbookKind kindOf(const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw FormatError(QStringLiteral("Cannot open '%1': %2")
-                              .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+        throw FormatError(
+            QStringLiteral("Cannot open '%1': %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
     const QByteArray head = file.read(8);
     file.close();
     if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
         return WorkbookKind::Xls;
     if (head.startsWith("PK\x03\x04"))
         return WorkbookKind::Xlsx;
-    throw FormatError(QStringLiteral("'%1' is not an .xls or .xlsx workbook.")
-                          .arg(QDir::toNativeSeparators(fileName)));
+    throw FormatError(QStringLiteral("'%1' is not an .xls or .xlsx workbook.").arg(QDir::toNativeSeparators(fileName)));
 }
 
 } // namespace
@@ -170,8 +163,7 @@ SheetRows readFirstSheet(const QString& fileName, const CellChoice& choice)
     return kindOf(fileName) == WorkbookKind::Xls ? readXlsSheet(fileName, choice) : readXlsxSheet(fileName, choice);
 }
 
-SheetAndNamedSheet readFirstAndNamedSheet(const QString& fileName, const CellChoice& choice,
-                                          const QString& sheetName)
+SheetAndNamedSheet readFirstAndNamedSheet(const QString& fileName, const CellChoice& choice, const QString& sheetName)
 {
     return kindOf(fileName) == WorkbookKind::Xls ? readXlsSheets(fileName, choice, sheetName)
                                                  : readXlsxSheets(fileName, choice, sheetName);

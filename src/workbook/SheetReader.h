@@ -22,11 +22,11 @@ namespace orvane::workbook {
 struct SheetRows {
     QVector<QStringList> rows;
     std::vector<bool> otherContent;
-    QString cell(int row, int column) const
+    QString cell(int row, int column) const { return row < rows.size() ? rows.at(row).value(column) : QString(); }
+    bool hasOtherContent(int row) const
     {
-        return row < rows.size() ? rows.at(row).value(column) : QString();
+        return row >= 0 && std::size_t(row) < otherContent.size() && otherContent[std::size_t(row)];
     }
-    bool hasOtherContent(int row) const { return row >= 0 && std::size_t(row) < otherContent.size() && otherContent[std::size_t(row)]; }
 };
 
 // Which cells a reader turns into text. The rows down to the caption row
@@ -82,8 +82,7 @@ struct SheetAndNamedSheet {
     SheetRows first;
     std::optional<SheetRows> named;
 };
-SheetAndNamedSheet readFirstAndNamedSheet(const QString& fileName, const CellChoice& choice,
-                                          const QString& sheetName);
+SheetAndNamedSheet readFirstAndNamedSheet(const QString& fileName, const CellChoice& choice, const QString& sheetName);
 
 // The text a cell holding a number or a date shows, as the grid shows such
 // values (store::displayText): a log that a spreadsheet program turned into
@@ -133,7 +132,7 @@ private:
     HeldMemory& m_held;
     SheetRows m_sheet;
     int m_captionRow = -1;
-    std::vector<bool> m_keep;   // by column, once the caption row is known
+    std::vector<bool> m_keep; // by column, once the caption row is known
     bool m_disordered = false;
 };
 

@@ -28,15 +28,12 @@ constexpr int kCaptionSearchRows = 100;
 // when exported.
 using store::kMaxCellChars;
 
-bool isWritableColumn(int column)
-{
-    return store::isWorkbookTextColumn(column);
-}
+bool isWritableColumn(int column) { return store::isWorkbookTextColumn(column); }
 
 struct Captions {
     int captionRow = -1;
     int idColumn = -1;
-    std::vector<std::pair<int, int>> written;   // sheet column -> table column
+    std::vector<std::pair<int, int>> written; // sheet column -> table column
     QStringList unrecognised;
 };
 
@@ -68,8 +65,8 @@ Captions findCaptions(const SheetRows& sheet, const QStringList& extraCaptions)
             continue;
         }
         if (seen.contains(field) && (isWritableColumn(field) || field == store::kActivityIdColumn))
-            throw FormatError(QStringLiteral("The column '%1' occurs twice in the workbook's caption row.")
-                                  .arg(caption));
+            throw FormatError(
+                QStringLiteral("The column '%1' occurs twice in the workbook's caption row.").arg(caption));
         seen.insert(field);
         if (field == store::kActivityIdColumn)
             captions.idColumn = c;
@@ -129,15 +126,11 @@ CellOutcome decideCell(const QString& workbook, const QString& table, const Cell
     if (!base.recorded)
         return CellOutcome::Write;
     switch (store::mergeKnown(base.tableIsBase, base.workbookIsBase, false)) {
-    case store::TextMerge::TheirsChanged:
-        return CellOutcome::Write;
-    case store::TextMerge::OursChanged:
-        return CellOutcome::KeepTable;
-    case store::TextMerge::Conflict:
-        return CellOutcome::Conflict;
+    case store::TextMerge::TheirsChanged: return CellOutcome::Write;
+    case store::TextMerge::OursChanged: return CellOutcome::KeepTable;
+    case store::TextMerge::Conflict: return CellOutcome::Conflict;
     case store::TextMerge::Unchanged:
-    case store::TextMerge::BothSame:
-        break;
+    case store::TextMerge::BothSame: break;
     }
     return CellOutcome::Unchanged;
 }
@@ -221,7 +214,6 @@ public:
     // columns.
     std::vector<int> fieldsToRead() const { return m_digests ? m_digests->fields() : std::vector<int>{}; }
 
-
     // The record of digests, if the workbook carries one.
     const store::ExportDigestRecord* digests() const { return m_digests ? &*m_digests : nullptr; }
 
@@ -276,22 +268,16 @@ QString oneLine(const QString& text)
 QVariant storedValue(sqlite3_stmt* stmt, int column)
 {
     switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_NULL:
-        return QVariant();
-    case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(stmt, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_NULL: return QVariant();
+    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt, column));
     default:
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
                                  sqlite3_column_bytes(stmt, column));
     }
 }
 
-QString bracketed(int column)
-{
-    return QLatin1Char('[') + store::fieldName(column) + QLatin1Char(']');
-}
+QString bracketed(int column) { return QLatin1Char('[') + store::fieldName(column) + QLatin1Char(']'); }
 
 QString tableChangedMessage()
 {
@@ -404,8 +390,9 @@ UpdatePlan planWithRecord(const SheetRows& sheet, const SheetRows* exportRecord,
     std::vector<std::optional<std::uint64_t>> workbookDigests;
     while (select.step()) {
         sqlite3_stmt* s = select.get();
-        const QString id = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)),
-                                             sqlite3_column_bytes(s, 1)).trimmed();
+        const QString id =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)), sqlite3_column_bytes(s, 1))
+                .trimmed();
         const auto sheetRow = rowOfId.constFind(id);
         if (sheetRow == rowOfId.constEnd() || duplicates.contains(id))
             continue;
@@ -449,17 +436,10 @@ UpdatePlan planWithRecord(const SheetRows& sheet, const SheetRows* exportRecord,
             const QString table = stored.isNull() ? QString() : stored.toString();
             const CellBase base = exported.cell(field, text, table);
             switch (decideCell(text, table, base)) {
-            case CellOutcome::Write:
-                row.changes.push_back({row.rowId, field, std::move(stored), text, id});
-                break;
-            case CellOutcome::Conflict:
-                row.conflicts.push_back({id, field, base.exported, table, text});
-                break;
-            case CellOutcome::KeepTable:
-                ++row.keptTableEdits;
-                break;
-            case CellOutcome::Unchanged:
-                break;
+            case CellOutcome::Write: row.changes.push_back({row.rowId, field, std::move(stored), text, id}); break;
+            case CellOutcome::Conflict: row.conflicts.push_back({id, field, base.exported, table, text}); break;
+            case CellOutcome::KeepTable: ++row.keptTableEdits; break;
+            case CellOutcome::Unchanged: break;
             }
         }
         table.insert(id, std::move(row));
@@ -500,8 +480,8 @@ UpdatePlan planWithRecord(const SheetRows& sheet, const SheetRows* exportRecord,
 UpdatePlan planUpdate(const WorkbookForUpdate& workbook, store::Database& db, const QStringList& extraCaptions,
                       const HiddenRowTest& hidden)
 {
-    return planWithRecord(workbook.sheet, workbook.exportRecord ? &*workbook.exportRecord : nullptr, db,
-                          extraCaptions, hidden);
+    return planWithRecord(workbook.sheet, workbook.exportRecord ? &*workbook.exportRecord : nullptr, db, extraCaptions,
+                          hidden);
 }
 
 UpdatePlan planUpdate(const SheetRows& sheet, store::Database& db, const QStringList& extraCaptions,

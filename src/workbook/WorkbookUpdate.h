@@ -46,25 +46,25 @@ struct CellChange {
 struct CellConflict {
     QString activityId;
     int column;
-    std::optional<QString> exported;   // what the export wrote
-    QString table;      // the table's text, kept
-    QString workbook;   // the workbook's text, not written
+    std::optional<QString> exported; // what the export wrote
+    QString table;                   // the table's text, kept
+    QString workbook;                // the workbook's text, not written
 };
 
 struct UpdatePlan {
-    std::vector<CellChange> changes;      // in workbook row order
-    std::vector<CellConflict> conflicts;  // in workbook row order: left as the table has them
-    int keptTableEdits = 0;               // cells edited in the table only since the export: left
-    bool withoutExportRecord = false;     // every difference is taken from the workbook
-    int activities = 0;                   // rows with at least one change
-    int logLines = 0;                     // log cells that change
-    int descriptions = 0;                 // Description cells that change
-    int hiddenByFilter = 0;               // of `activities`, rows the grid's filter hides
-    int rowsWithoutId = 0;                // rows with content but no ActivityID
-    QStringList unknownIds;               // IDs the table does not have
-    QStringList duplicateIds;             // IDs on more than one workbook row: left alone
-    QStringList repeatedInTable;          // IDs on more than one table row: left alone
-    QStringList unrecognisedColumns;      // captions that name no column: left alone
+    std::vector<CellChange> changes;     // in workbook row order
+    std::vector<CellConflict> conflicts; // in workbook row order: left as the table has them
+    int keptTableEdits = 0;              // cells edited in the table only since the export: left
+    bool withoutExportRecord = false;    // every difference is taken from the workbook
+    int activities = 0;                  // rows with at least one change
+    int logLines = 0;                    // log cells that change
+    int descriptions = 0;                // Description cells that change
+    int hiddenByFilter = 0;              // of `activities`, rows the grid's filter hides
+    int rowsWithoutId = 0;               // rows with content but no ActivityID
+    QStringList unknownIds;              // IDs the table does not have
+    QStringList duplicateIds;            // IDs on more than one workbook row: left alone
+    QStringList repeatedInTable;         // IDs on more than one table row: left alone
+    QStringList unrecognisedColumns;     // captions that name no column: left alone
 
     // The facts to show before anything changes, one per line; each
     // conflict on a line of its own.

@@ -57,10 +57,7 @@ struct Damage {
     QString why;
 };
 
-[[noreturn]] void damaged(const char* why)
-{
-    throw Damage{QString::fromLatin1(why)};
-}
+[[noreturn]] void damaged(const char* why) { throw Damage{QString::fromLatin1(why)}; }
 
 std::uint16_t le16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
 std::uint32_t le32(const std::uint8_t* p)
@@ -202,7 +199,7 @@ struct Record {
     std::uint16_t type = 0;
     const std::uint8_t* data = nullptr;
     std::size_t size = 0;
-    std::size_t end = 0;   // stream offset after the record and its CONTINUE records
+    std::size_t end = 0; // stream offset after the record and its CONTINUE records
 
     ContinuedRecord continued(const QByteArray& stream) const
     {
@@ -265,9 +262,9 @@ void needSize(const Record& record, std::size_t size)
 // What the workbook globals say about the sheet's cells.
 struct Globals {
     std::vector<QString> strings;
-    std::vector<bool> dateXf;   // by XF index: the format shows a date
+    std::vector<bool> dateXf; // by XF index: the format shows a date
     bool date1904 = false;
-    std::int64_t firstSheet = -1;   // stream offset of the first worksheet's BOF
+    std::int64_t firstSheet = -1; // stream offset of the first worksheet's BOF
     // Every worksheet by its name, with the stream offset of its BOF.
     std::vector<std::pair<QString, std::int64_t>> worksheets;
 };
@@ -317,8 +314,7 @@ Globals readGlobals(const QByteArray& stream, HeldMemory& held)
     std::vector<std::pair<int, QString>> formats;
     while (walker.next(record) && record.type != kEOF) {
         switch (record.type) {
-        case kFILEPASS:
-            damaged("it is protected with a password; save it without one");
+        case kFILEPASS: damaged("it is protected with a password; save it without one");
         case kDATEMODE:
             needSize(record, 2);
             globals.date1904 = le16(record.data) == 1;
@@ -335,17 +331,14 @@ Globals readGlobals(const QByteArray& stream, HeldMemory& held)
             break;
         case kBOUNDSHEET:
             needSize(record, 6);
-            if (record.data[5] == 0) {   // a worksheet, not a chart or macro sheet
+            if (record.data[5] == 0) { // a worksheet, not a chart or macro sheet
                 if (globals.firstSheet < 0)
                     globals.firstSheet = le32(record.data);
                 globals.worksheets.emplace_back(boundSheetName(record), le32(record.data));
             }
             break;
-        case kSST:
-            globals.strings = readSharedStrings(stream, record, held);
-            break;
-        default:
-            break;
+        case kSST: globals.strings = readSharedStrings(stream, record, held); break;
+        default: break;
         }
     }
     if (globals.firstSheet < 0)
@@ -390,8 +383,8 @@ public:
     void putNumber(int row, int column, int xf, double value)
     {
         const bool date = xf >= 0 && std::size_t(xf) < m_globals.dateXf.size() && m_globals.dateXf[std::size_t(xf)];
-        put(row, column, date ? shownDate(dateFromSerial(m_globals.date1904 ? value + 1462 : value))
-                              : shownNumber(value));
+        put(row, column,
+            date ? shownDate(dateFromSerial(m_globals.date1904 ? value + 1462 : value)) : shownNumber(value));
     }
 
     // Hands the rows to the builder in order, each row's cells by column; of
@@ -437,8 +430,8 @@ SheetRows readSheet(const QByteArray& stream, const Globals& globals, std::int64
     if (!walker.next(record) || record.type != kBOF)
         damaged("a worksheet does not begin as a worksheet does");
     CellGrid grid(globals, held);
-    int depth = 1;   // embedded charts bring substreams of their own
-    int formulaRow = -1, formulaColumn = -1;   // a formula whose text result comes in a STRING record
+    int depth = 1;                           // embedded charts bring substreams of their own
+    int formulaRow = -1, formulaColumn = -1; // a formula whose text result comes in a STRING record
     while (depth > 0 && walker.next(record)) {
         if (record.type == kBOF) {
             ++depth;
@@ -516,8 +509,7 @@ SheetRows readSheet(const QByteArray& stream, const Globals& globals, std::int64
                 formulaRow = -1;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return grid.build(choice);
@@ -526,15 +518,15 @@ SheetRows readSheet(const QByteArray& stream, const Globals& globals, std::int64
 QByteArray fileBytes(QFile& file, const QString& fileName)
 {
     if (!file.open(QIODevice::ReadOnly))
-        throw FormatError(QStringLiteral("Cannot open '%1': %2")
-                              .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+        throw FormatError(
+            QStringLiteral("Cannot open '%1': %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
     // Mapped, not copied: only the Workbook stream is taken out of it.
     if (const uchar* mapped = file.map(0, file.size()))
         return QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(file.size()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw FormatError(QStringLiteral("Cannot read '%1': %2")
-                              .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+        throw FormatError(
+            QStringLiteral("Cannot read '%1': %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
     return bytes;
 }
 
@@ -552,7 +544,8 @@ Result readWorkbook(const QString& fileName, Read&& read)
         if (streamName.isEmpty())
             why = QStringLiteral("it holds no workbook (no Workbook stream in its container)");
         else if (streamName != QLatin1String("Workbook"))
-            why = QStringLiteral("it was saved in a format older than Excel 97; save it as Excel 97-2003 (.xls) or as .xlsx");
+            why = QStringLiteral(
+                "it was saved in a format older than Excel 97; save it as Excel 97-2003 (.xls) or as .xlsx");
         else {
             HeldMemory held(fileName);
             const Globals globals = readGlobals(stream, held);
@@ -563,8 +556,8 @@ Result readWorkbook(const QString& fileName, Read&& read)
     } catch (const Damage& e) {
         why = e.why;
     }
-    throw FormatError(QStringLiteral("Cannot read the workbook '%1': %2.")
-                          .arg(QDir::toNativeSeparators(fileName), why));
+    throw FormatError(
+        QStringLiteral("Cannot read the workbook '%1': %2.").arg(QDir::toNativeSeparators(fileName), why));
 }
 
 } // namespace
@@ -578,17 +571,17 @@ SheetRows readXlsSheet(const QString& fileName, const CellChoice& choice)
 
 SheetAndNamedSheet readXlsSheets(const QString& fileName, const CellChoice& choice, const QString& sheetName)
 {
-    return readWorkbook<SheetAndNamedSheet>(fileName, [&](const QByteArray& stream, const Globals& globals,
-                                                          HeldMemory& held) {
-        SheetAndNamedSheet sheets{readSheet(stream, globals, globals.firstSheet, choice, held), std::nullopt};
-        for (const auto& [name, offset] : globals.worksheets) {
-            if (offset != globals.firstSheet && name == sheetName) {
-                sheets.named = readSheet(stream, globals, offset, CellChoice{}, held);
-                break;
+    return readWorkbook<SheetAndNamedSheet>(
+        fileName, [&](const QByteArray& stream, const Globals& globals, HeldMemory& held) {
+            SheetAndNamedSheet sheets{readSheet(stream, globals, globals.firstSheet, choice, held), std::nullopt};
+            for (const auto& [name, offset] : globals.worksheets) {
+                if (offset != globals.firstSheet && name == sheetName) {
+                    sheets.named = readSheet(stream, globals, offset, CellChoice{}, held);
+                    break;
+                }
             }
-        }
-        return sheets;
-    });
+            return sheets;
+        });
 }
 
 } // namespace orvane::workbook

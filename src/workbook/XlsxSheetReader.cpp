@@ -31,8 +31,8 @@ namespace {
 
 [[noreturn]] void fail(const QString& fileName, const QString& why)
 {
-    throw FormatError(QStringLiteral("Cannot read the workbook '%1': %2.")
-                          .arg(QDir::toNativeSeparators(fileName), why));
+    throw FormatError(
+        QStringLiteral("Cannot read the workbook '%1': %2.").arg(QDir::toNativeSeparators(fileName), why));
 }
 
 class ZipArchive {
@@ -53,10 +53,7 @@ public:
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
 
-    bool has(const QString& name) const
-    {
-        return zip_name_locate(m_zip, name.toUtf8().constData(), 0) >= 0;
-    }
+    bool has(const QString& name) const { return zip_name_locate(m_zip, name.toUtf8().constData(), 0) >= 0; }
 
     // The bytes of a part, at most kMaxWholePartBytes; an absent part is
     // an error when required.
@@ -164,7 +161,7 @@ QString resolvePart(const QString& target)
 
 struct WorkbookInfo {
     QString firstSheetPart;
-    QString namedSheetPart;   // empty when no sheet has the name asked for
+    QString namedSheetPart; // empty when no sheet has the name asked for
     bool date1904 = false;
 };
 
@@ -263,8 +260,7 @@ QString stringItem(XmlScanner& xml)
                 depthInPhonetic = 0;
             --depth;
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return text;
@@ -275,13 +271,13 @@ QString stringItem(XmlScanner& xml)
 XmlScanner::Source utf8Source(const ZipArchive& zip, const QString& part, ZipArchive::Stream& stream)
 {
     const QByteArray head = stream.peek(2);
-    const bool utf16 = head.size() == 2 && (head == "\xFF\xFE" || head == "\xFE\xFF" || head.at(0) == '\0'
-                                            || head.at(1) == '\0');
+    const bool utf16 =
+        head.size() == 2 && (head == "\xFF\xFE" || head == "\xFE\xFF" || head.at(0) == '\0' || head.at(1) == '\0');
     if (!utf16)
         return stream.source();
     const QByteArray bytes = zip.read(part);
     QStringDecoder decode(head == "\xFE\xFF" || head.at(0) == '\0' ? QStringConverter::Utf16BE
-                                                                  : QStringConverter::Utf16LE,
+                                                                   : QStringConverter::Utf16LE,
                           QStringDecoder::Flag::Stateless);
     auto utf8 = std::make_shared<QByteArray>(QString(decode(bytes)).toUtf8());
     auto at = std::make_shared<qsizetype>(0);
@@ -324,8 +320,7 @@ QStringList readSharedStrings(const ZipArchive& zip, const QString& fileName, He
             if (xml.name() == "si") {
                 strings.append(stringItem(xml));
                 held.takeText(strings.back().size());
-            }
-            else if (xml.name() == "sst")
+            } else if (xml.name() == "sst")
                 // A count too large to be true only costs a little memory.
                 strings.reserve(std::min(wholeNumber(xml.attribute("uniqueCount")), 1 << 16));
         }
@@ -404,8 +399,7 @@ int wholeNumber(std::string_view text, bool* ok)
 // A number as QString::toDouble reads it.
 double realNumber(std::string_view text, bool* ok)
 {
-    if (!text.empty() && text.find_first_not_of("0123456789.eE+-") == std::string_view::npos
-        && text.front() != '+') {
+    if (!text.empty() && text.find_first_not_of("0123456789.eE+-") == std::string_view::npos && text.front() != '+') {
         double value = 0;
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (ec == std::errc() && end == text.data() + text.size()) {
@@ -416,14 +410,12 @@ double realNumber(std::string_view text, bool* ok)
     return QString::fromUtf8(text.data(), qsizetype(text.size())).toDouble(ok);
 }
 
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
+QString fromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 std::string_view trimmedView(std::string_view text)
 {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
+    while (!text.empty()
+           && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
         text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
         text.remove_suffix(1);
@@ -495,11 +487,8 @@ void readCell(XmlScanner& xml, CellRead& cell)
                 ++depth;
             }
             break;
-        case XmlScanner::Token::EndElement:
-            --depth;
-            break;
-        default:
-            break;
+        case XmlScanner::Token::EndElement: --depth; break;
+        default: break;
         }
     }
 }

@@ -17,10 +17,7 @@ constexpr std::size_t kMaxDepth = 256;
 constexpr std::size_t kMaxElementTextBytes = 3 * 32767;
 constexpr std::size_t kNotFound = std::string_view::npos;
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 void appendUtf8(std::string& out, char32_t c)
 {
@@ -68,11 +65,16 @@ bool decodeInto(std::string& out, std::string_view raw, bool entities)
         if (semi == kNotFound)
             return false;
         const std::string_view name = raw.substr(i + 1, semi - i - 1);
-        if (name == "lt") out += '<';
-        else if (name == "gt") out += '>';
-        else if (name == "amp") out += '&';
-        else if (name == "quot") out += '"';
-        else if (name == "apos") out += '\'';
+        if (name == "lt")
+            out += '<';
+        else if (name == "gt")
+            out += '>';
+        else if (name == "amp")
+            out += '&';
+        else if (name == "quot")
+            out += '"';
+        else if (name == "apos")
+            out += '\'';
         else if (name.size() > 1 && name[0] == '#') {
             const bool hex = name[1] == 'x';
             const std::string_view digits = name.substr(hex ? 2 : 1);
@@ -81,9 +83,12 @@ bool decodeInto(std::string& out, std::string_view raw, bool entities)
             char32_t code = 0;
             for (const char d : digits) {
                 int v = -1;
-                if (d >= '0' && d <= '9') v = d - '0';
-                else if (hex && d >= 'a' && d <= 'f') v = d - 'a' + 10;
-                else if (hex && d >= 'A' && d <= 'F') v = d - 'A' + 10;
+                if (d >= '0' && d <= '9')
+                    v = d - '0';
+                else if (hex && d >= 'a' && d <= 'f')
+                    v = d - 'a' + 10;
+                else if (hex && d >= 'A' && d <= 'F')
+                    v = d - 'A' + 10;
                 if (v < 0)
                     return false;
                 code = code * (hex ? 16 : 10) + char32_t(v);
@@ -101,10 +106,7 @@ bool decodeInto(std::string& out, std::string_view raw, bool entities)
 
 } // namespace
 
-XmlScanner::XmlScanner(Source source) : m_source(std::move(source))
-{
-    growBuffer(kChunk);
-}
+XmlScanner::XmlScanner(Source source) : m_source(std::move(source)) { growBuffer(kChunk); }
 
 // Bytes the source has yet to fill need no zeroing: a small part then
 // costs the pages it fills, not those of a whole chunk.
@@ -117,10 +119,7 @@ void XmlScanner::growBuffer(std::size_t size)
     m_bufferSize = size;
 }
 
-void XmlScanner::fail(const char* why) const
-{
-    throw Malformed{QString::fromLatin1(why)};
-}
+void XmlScanner::fail(const char* why) const { throw Malformed{QString::fromLatin1(why)}; }
 
 // Makes at least `wanted` bytes from m_pos available; false when the source
 // ends first. Offsets from m_pos stay valid; pointers into the buffer do not.
@@ -198,7 +197,7 @@ XmlScanner::Token XmlScanner::next()
     if (!m_started) {
         m_started = true;
         if (fill(3) && std::memcmp(m_buffer.get() + m_pos, "\xEF\xBB\xBF", 3) == 0)
-            m_pos += 3;   // the UTF-8 byte order mark
+            m_pos += 3; // the UTF-8 byte order mark
     }
     for (;;) {
         if (!fill(1)) {
@@ -428,12 +427,9 @@ std::string XmlScanner::elementText()
             if (text.size() > kMaxElementTextBytes)
                 fail("a cell's value is longer than the 32,767 characters a cell holds");
             break;
-        case Token::EndElement:
-            return text;
-        case Token::StartElement:
-            fail("an element holds an element where text was expected");
-        case Token::EndDocument:
-            fail("the document ends early");
+        case Token::EndElement: return text;
+        case Token::StartElement: fail("an element holds an element where text was expected");
+        case Token::EndDocument: fail("the document ends early");
         }
     }
 }

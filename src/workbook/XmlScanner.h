@@ -78,19 +78,19 @@ private:
     Source m_source;
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_bufferSize = 0;
-    std::size_t m_pos = 0;   // next unread byte
-    std::size_t m_end = 0;   // end of the bytes read
-    bool m_atEnd = false;    // the source has no more
+    std::size_t m_pos = 0; // next unread byte
+    std::size_t m_end = 0; // end of the bytes read
+    bool m_atEnd = false;  // the source has no more
 
     std::string_view m_localName;
-    std::string_view m_tag;       // start tag between its name and ">" or "/>"
-    std::string_view m_text;      // current characters
+    std::string_view m_tag;  // start tag between its name and ">" or "/>"
+    std::string_view m_text; // current characters
     bool m_cdata = false;
     bool m_emptyElement = false;
     bool m_started = false;
     bool m_seenRoot = false;
-    std::vector<std::string> m_open;   // qualified names of the open elements
-    std::string m_closing;             // name of the element an EndElement closes
+    std::vector<std::string> m_open; // qualified names of the open elements
+    std::string m_closing;           // name of the element an EndElement closes
 };
 
 } // namespace orvane::workbook

@@ -53,15 +53,15 @@ QByteArray headerVia(std::int64_t length)
 TEST(CompoundDocument, SmallStreamOfOneMiniSector)
 {
     const QByteArray area = headerVia(64);
-    ASSERT_EQ(area.size(), 2048);   // with the 64 stream bytes the file is 2112 long
+    ASSERT_EQ(area.size(), 2048); // with the 64 stream bytes the file is 2112 long
     EXPECT_EQ(area.left(8), QByteArray::fromHex("D0CF11E0A1B11AE1"));
     EXPECT_EQ(u16(area, 24), 0x3E);
     EXPECT_EQ(u16(area, 26), 3);
     EXPECT_EQ(u16(area, 28), 0xFFFE);
-    EXPECT_EQ(u32(area, 44), 1u);            // FAT sectors
-    EXPECT_EQ(u32(area, 48), 1u);            // directory
+    EXPECT_EQ(u32(area, 44), 1u); // FAT sectors
+    EXPECT_EQ(u32(area, 48), 1u); // directory
     EXPECT_EQ(u32(area, 56), 4096u);
-    EXPECT_EQ(u32(area, 60), 2u);            // mini FAT
+    EXPECT_EQ(u32(area, 60), 2u); // mini FAT
     EXPECT_EQ(u32(area, 64), 1u);
     EXPECT_EQ(u32(area, 68), kEndOfChain);
     EXPECT_EQ(u32(area, 72), 0u);
@@ -73,9 +73,9 @@ TEST(CompoundDocument, SmallStreamOfOneMiniSector)
     EXPECT_EQ(u32(area, fat), kFatSector);
     EXPECT_EQ(u32(area, fat + 4), kEndOfChain);
     EXPECT_EQ(u32(area, fat + 8), kEndOfChain);
-    EXPECT_EQ(u32(area, fat + 12), kEndOfChain);   // the one stream sector
+    EXPECT_EQ(u32(area, fat + 12), kEndOfChain); // the one stream sector
     EXPECT_EQ(u32(area, fat + 16), kFreeSector);
-    EXPECT_EQ(u32(area, sectorAt(2)), kEndOfChain);        // one mini sector
+    EXPECT_EQ(u32(area, sectorAt(2)), kEndOfChain); // one mini sector
     EXPECT_EQ(u32(area, sectorAt(2) + 4), kFreeSector);
 
     const qsizetype dir = sectorAt(1);
@@ -83,8 +83,8 @@ TEST(CompoundDocument, SmallStreamOfOneMiniSector)
               QStringLiteral("Root Entry"));
     EXPECT_EQ(u16(area, dir + 64), 22);
     EXPECT_EQ(std::uint8_t(area[dir + 66]), 5);
-    EXPECT_EQ(u32(area, dir + 76), 1u);       // child
-    EXPECT_EQ(u32(area, dir + 116), 3u);      // mini stream start
+    EXPECT_EQ(u32(area, dir + 76), 1u);  // child
+    EXPECT_EQ(u32(area, dir + 116), 3u); // mini stream start
     EXPECT_EQ(u32(area, dir + 120), 512u);
     EXPECT_EQ(u16(area, dir + 128 + 64), 18);
     EXPECT_EQ(std::uint8_t(area[dir + 128 + 66]), 2);
@@ -117,7 +117,7 @@ TEST(CompoundDocument, LargestSmallStream)
 TEST(CompoundDocument, SmallestLargeStream)
 {
     const QByteArray area = headerVia(4096);
-    ASSERT_EQ(area.size(), 1536);   // with the stream the file is 5632 long
+    ASSERT_EQ(area.size(), 1536); // with the stream the file is 5632 long
     EXPECT_EQ(u32(area, 44), 1u);
     EXPECT_EQ(u32(area, 60), kEndOfChain);
     EXPECT_EQ(u32(area, 64), 0u);
@@ -153,8 +153,8 @@ TEST(CompoundDocument, DifatBoundary)
     const QByteArray area = compoundHeaderArea(std::int64_t(13841) * 512);
     EXPECT_EQ(u32(area, 68), 111u);
     EXPECT_EQ(u32(area, 72), 1u);
-    EXPECT_EQ(u32(area, 76 + 4 * 108), 109u);   // FAT sector 108
-    EXPECT_EQ(u32(area, sectorAt(111)), 110u);   // FAT sector 109
+    EXPECT_EQ(u32(area, 76 + 4 * 108), 109u);  // FAT sector 108
+    EXPECT_EQ(u32(area, sectorAt(111)), 110u); // FAT sector 109
     EXPECT_EQ(u32(area, sectorAt(111) + 4), kFreeSector);
     EXPECT_EQ(u32(area, sectorAt(111) + 4 * 127), kFreeSector);
     const auto fat = readFat(area);
@@ -192,7 +192,7 @@ TEST(CompoundDocument, FatCoversEverySectorForAnyLength)
     for (std::uint32_t base : {13830u, 30210u, 46210u, 62450u, 300000u})
         for (std::uint32_t s = base; s < base + 40; ++s)
             lengths.push_back(s);
-    lengths.push_back(0xFFFFFFFFu / 512);   // the largest stream at all
+    lengths.push_back(0xFFFFFFFFu / 512); // the largest stream at all
     for (std::uint32_t s : lengths) {
         SCOPED_TRACE(s);
         const CompoundLayout lay = compoundLayout(std::int64_t(s) * 512);
@@ -201,11 +201,11 @@ TEST(CompoundDocument, FatCoversEverySectorForAnyLength)
         if (f > 109) {
             ASSERT_GE(127u * d, f - 109);
         }
-        if (d <= 2) {   // the usual count where it is large enough
+        if (d <= 2) { // the usual count where it is large enough
             ASSERT_EQ(f, (s + 3 + 126) / 127);
         }
         if (s > 400000)
-            continue;   // the rebuilt FAT below is checked on smaller ones
+            continue; // the rebuilt FAT below is checked on smaller ones
         const QByteArray area = compoundHeaderArea(std::int64_t(s) * 512);
         const auto fat = readFat(area);
         ASSERT_EQ(fat.size(), std::size_t(f) * 128);
@@ -266,8 +266,7 @@ TEST(CompoundDocument, OlefileReadsTheStream)
     ASSERT_TRUE(dir.isValid());
     QStringList args;
     for (std::int64_t length : {std::int64_t(64), std::int64_t(100), std::int64_t(4095), std::int64_t(4096),
-                                std::int64_t(13840) * 512, std::int64_t(13841) * 512 - 7,
-                                std::int64_t(46225) * 512}) {
+                                std::int64_t(13840) * 512, std::int64_t(13841) * 512 - 7, std::int64_t(46225) * 512}) {
         const QString path = dir.filePath(QStringLiteral("s%1.bin").arg(length));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -279,8 +278,7 @@ TEST(CompoundDocument, OlefileReadsTheStream)
         ASSERT_EQ(file.write(QByteArray(TcxXLSWorkBookWriter::PaddingAfter(length), '\0')),
                   TcxXLSWorkBookWriter::PaddingAfter(length));
         file.close();
-        EXPECT_EQ(QFileInfo(path).size(),
-                  qint64(writer.layout().headerAreaSize) + (length + 511) / 512 * 512);
+        EXPECT_EQ(QFileInfo(path).size(), qint64(writer.layout().headerAreaSize) + (length + 511) / 512 * 512);
         args << path << QString::number(length);
     }
     const auto r = exporttest::runPythonCheck(QStringLiteral("ole_stream.py"), args);

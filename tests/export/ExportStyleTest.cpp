@@ -57,7 +57,7 @@ TEST(TcxExportStyleManager, EqualStylesShareAnIndexInOrderOfFirstUse)
     EXPECT_EQ(registry.AddStyle(a), 0);
     EXPECT_EQ(registry.AddStyle(b), 1);
     ExportCellStyle again = defaultExportCellStyle();
-    again.StyleHash = 0xDEADBEEF;   // the hash is the registry's to fill
+    again.StyleHash = 0xDEADBEEF; // the hash is the registry's to fill
     EXPECT_EQ(registry.AddStyle(again), 0);
     EXPECT_EQ(again.StyleHash, styleHash(a));
     EXPECT_EQ(registry.Count(), 2);

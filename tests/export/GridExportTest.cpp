@@ -44,8 +44,8 @@ public:
     ExportViewOptions opts;
     QVector<ExportBandInfo> bands;
     std::vector<ExportColumnInfo> columns;
-    std::vector<int> hiddenIds;   // columns of the view that are not shown
-    std::vector<QStringList> rows;   // per record, texts by column index
+    std::vector<int> hiddenIds;    // columns of the view that are not shown
+    std::vector<QStringList> rows; // per record, texts by column index
     bool level = true, view = true;
 
     int addBand(const QString& caption, int width, ExportAlign align = ExportAlign::Center)
@@ -96,8 +96,8 @@ public:
 };
 
 struct Xf {
-    std::uint16_t lines;      // left, right, top, bottom line styles, 4 bits each
-    std::uint32_t fill;       // bytes 16-19
+    std::uint16_t lines; // left, right, top, bottom line styles, 4 bits each
+    std::uint32_t fill;  // bytes 16-19
     std::uint8_t align;
 };
 
@@ -146,8 +146,8 @@ TEST(TcxGridExportTableMap, BoundariesSplitAndAppendColumns)
     struct Case {
         int position, column;
     };
-    for (const Case c : {Case{-3, 0}, Case{0, 0}, Case{30, 1}, Case{31, 2}, Case{70, 2}, Case{100, 3}, Case{150, 4},
-                         Case{400, 4}})
+    for (const Case c :
+         {Case{-3, 0}, Case{0, 0}, Case{30, 1}, Case{31, 2}, Case{70, 2}, Case{100, 3}, Case{150, 4}, Case{400, 4}})
         EXPECT_EQ(map.sheetColumnOf(c.position), c.column) << c.position;
 }
 
@@ -168,8 +168,8 @@ TEST_F(GridExport, HeaderRowsBackgroundsAndLines)
     src.addColumn(log, QStringLiteral("Log#2"), 30);
     src.addColumn(flag, QStringLiteral("Flag"), 22);
     src.columns[2].contentAlignment = ExportAlign::Right;
-    src.rows = {{"A1", "", "first", "x", "", "True"}, {"A2", "", "second", "", "y", "False"},
-                {"A3", "", "third", "", "", ""}};
+    src.rows = {
+        {"A1", "", "first", "x", "", "True"}, {"A2", "", "second", "", "y", "False"}, {"A3", "", "third", "", "", ""}};
     const ExportResult result = ExportGridWithProvider(path(), kExportXls, &src);
     EXPECT_TRUE(result.complete());
     EXPECT_EQ(result.recordsExported, 3);
@@ -182,7 +182,9 @@ TEST_F(GridExport, HeaderRowsBackgroundsAndLines)
     EXPECT_EQ(widths, (std::vector<int>{1098, 1464, 1098, 1098, 1098, 805}));
     const auto merged = sheet.wb.all(biff::kMERGEDCELLS);
     ASSERT_EQ(merged.size(), 1u);
-    EXPECT_EQ(merged[0].data, QByteArray::fromHex("0200" "0000000000000200" "0000000003000400"));
+    EXPECT_EQ(merged[0].data, QByteArray::fromHex("0200"
+                                                  "0000000000000200"
+                                                  "0000000003000400"));
 
     // Band background (grey, no lines) under the gap in the header row,
     // content background (window colour) in the record rows.
@@ -198,8 +200,8 @@ TEST_F(GridExport, HeaderRowsBackgroundsAndLines)
     EXPECT_EQ(sheet.xf(3, 3).lines, 0x1111);
     for (int y = 0; y < 5; ++y)
         EXPECT_EQ(sheet.xf(5, y).lines & 0x00F0, 0x0010) << y;
-    EXPECT_EQ(sheet.xf(1, 2).align & 0x07, 3);   // right-aligned content
-    EXPECT_EQ(sheet.xf(3, 0).align & 0x07, 1);   // "Log records" header left
+    EXPECT_EQ(sheet.xf(1, 2).align & 0x07, 3); // right-aligned content
+    EXPECT_EQ(sheet.xf(3, 0).align & 0x07, 1); // "Log records" header left
 
     // An empty display text leaves the cell BLANK (no empty LABEL).
     bool blank = false;
@@ -207,13 +209,12 @@ TEST_F(GridExport, HeaderRowsBackgroundsAndLines)
         if (rec.type == biff::kBLANK && u16(rec.data, 0) == 4 && u16(rec.data, 2) == 5)
             blank = true;
     EXPECT_TRUE(blank);
-    const auto r2 = runPythonCheck(QStringLiteral("xls_cells.py"),
-                                   {path(), QStringLiteral("sheet=grid"), QStringLiteral("0,0=Activity Info"),
-                                    QStringLiteral("3,0=Log records"), QStringLiteral("5,0=C"),
-                                    QStringLiteral("0,1=ActivityID"), QStringLiteral("1,1=Description"),
-                                    QStringLiteral("3,1=Log#1"), QStringLiteral("4,1=Log#2"),
-                                    QStringLiteral("5,1=Flag"), QStringLiteral("1,3=second"),
-                                    QStringLiteral("4,3=y"), QStringLiteral("5,2=True")});
+    const auto r2 = runPythonCheck(
+        QStringLiteral("xls_cells.py"),
+        {path(), QStringLiteral("sheet=grid"), QStringLiteral("0,0=Activity Info"), QStringLiteral("3,0=Log records"),
+         QStringLiteral("5,0=C"), QStringLiteral("0,1=ActivityID"), QStringLiteral("1,1=Description"),
+         QStringLiteral("3,1=Log#1"), QStringLiteral("4,1=Log#2"), QStringLiteral("5,1=Flag"),
+         QStringLiteral("1,3=second"), QStringLiteral("4,3=y"), QStringLiteral("5,2=True")});
     EXPECT_EQ(r2.exitCode, 0) << r2.output.toStdString();
 
     // The band and caption rows frozen; filter buttons on the caption row
@@ -221,12 +222,29 @@ TEST_F(GridExport, HeaderRowsBackgroundsAndLines)
     const auto& wb = sheet.wb;
     EXPECT_EQ(u16(wb.first(biff::kWINDOW2)->data, 0), 0x06B4 | 0x0008 | 0x0100);
     ASSERT_NE(wb.first(biff::kPANE), nullptr);
-    EXPECT_EQ(wb.first(biff::kPANE)->data, QByteArray::fromHex("0000" "0200" "0200" "0000" "0200"));
+    EXPECT_EQ(wb.first(biff::kPANE)->data, QByteArray::fromHex("0000"
+                                                               "0200"
+                                                               "0200"
+                                                               "0000"
+                                                               "0200"));
     ASSERT_NE(wb.first(biff::kAUTOFILTERINFO), nullptr);
     EXPECT_EQ(u16(wb.first(biff::kAUTOFILTERINFO)->data, 0), 6);
     ASSERT_NE(wb.first(biff::kNAME), nullptr);
-    EXPECT_EQ(wb.first(biff::kNAME)->data, QByteArray::fromHex("2100" "00" "01" "0B00" "0000" "0100" "00000000" "00" "0D"
-                                                               "3B" "0000" "0100" "0400" "0000" "0500"));
+    EXPECT_EQ(wb.first(biff::kNAME)->data, QByteArray::fromHex("2100"
+                                                               "00"
+                                                               "01"
+                                                               "0B00"
+                                                               "0000"
+                                                               "0100"
+                                                               "00000000"
+                                                               "00"
+                                                               "0D"
+                                                               "3B"
+                                                               "0000"
+                                                               "0100"
+                                                               "0400"
+                                                               "0000"
+                                                               "0500"));
     const auto where = [&](std::uint16_t type) {
         std::vector<std::size_t> at;
         for (std::size_t i = 0; i < wb.records.size(); ++i)
@@ -291,8 +309,11 @@ TEST_F(GridExport, TwoHeaderRowsPerRecord)
     const auto merged = wb.all(biff::kMERGEDCELLS);
     ASSERT_EQ(merged.size(), 1u);
     // Band row, the wide header, then the wide column of each record.
-    EXPECT_EQ(merged[0].data, QByteArray::fromHex("0400" "0000000000000100" "0100010000000100"
-                                                  "0300030000000100" "0500050000000100"));
+    EXPECT_EQ(merged[0].data, QByteArray::fromHex("0400"
+                                                  "0000000000000100"
+                                                  "0100010000000100"
+                                                  "0300030000000100"
+                                                  "0500050000000100"));
     const auto r = runPythonCheck(QStringLiteral("xls_cells.py"),
                                   {path(), QStringLiteral("size=2x7"), QStringLiteral("0,0=Band"),
                                    QStringLiteral("0,1=Wide"), QStringLiteral("0,2=Left"), QStringLiteral("1,2=Right"),
@@ -315,9 +336,15 @@ TEST_F(GridExport, TextsKeepEveryCharacter)
     const int band = src.addBand(QStringLiteral("Bänd €"), 64);
     src.addColumn(band, QStringLiteral("Caption – “quoted”"), 64);
     const QStringList texts = {
-        QStringLiteral("plain ascii"), QStringLiteral("Prüfung Gebäude"), QStringLiteral("€ 1.234,50 – “ok”"),
-        QStringLiteral("Проверка опалубки"), QStringLiteral("混凝土浇筑"), QStringLiteral("crane 🏗 on site"),
-        QString(300, u'w'), QString(140, u'ß'), QString(130, u'Ж'),
+        QStringLiteral("plain ascii"),
+        QStringLiteral("Prüfung Gebäude"),
+        QStringLiteral("€ 1.234,50 – “ok”"),
+        QStringLiteral("Проверка опалубки"),
+        QStringLiteral("混凝土浇筑"),
+        QStringLiteral("crane 🏗 on site"),
+        QString(300, u'w'),
+        QString(140, u'ß'),
+        QString(130, u'Ж'),
     };
     for (const QString& t : texts)
         src.rows.push_back({t});
@@ -346,11 +373,11 @@ TEST_F(GridExport, LongTextsAreCutAndReported)
               QStringLiteral("A cell holds at most 32,767 characters; the texts of 2 cells were cut there."));
     ExportResult one;
     one.textsShortened = 1;
-    EXPECT_EQ(one.notice(), QStringLiteral("A cell holds at most 32,767 characters; the text of 1 cell was cut there."));
-    const auto r = runPythonCheck(QStringLiteral("xls_cells.py"),
-                                  {path(), QStringLiteral("1,2=") + longLog.left(32767),
-                                   QStringLiteral("0,3=") + longLog.left(32767),
-                                   QStringLiteral("1,3=") + QString(32767, u'f')});
+    EXPECT_EQ(one.notice(),
+              QStringLiteral("A cell holds at most 32,767 characters; the text of 1 cell was cut there."));
+    const auto r = runPythonCheck(QStringLiteral("xls_cells.py"), {path(), QStringLiteral("1,2=") + longLog.left(32767),
+                                                                   QStringLiteral("0,3=") + longLog.left(32767),
+                                                                   QStringLiteral("1,3=") + QString(32767, u'f')});
     EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
 }
 
@@ -395,7 +422,8 @@ TEST_F(GridExport, WhatDoesNotFitIsReported)
     // The band's merged range ends at the sheet's last column.
     const auto merged = readWorkbook(path(QStringLiteral("wide.xls"))).all(biff::kMERGEDCELLS);
     ASSERT_EQ(merged.size(), 1u);
-    EXPECT_EQ(merged[0].data, QByteArray::fromHex("0100" "000000000000FF00"));
+    EXPECT_EQ(merged[0].data, QByteArray::fromHex("0100"
+                                                  "000000000000FF00"));
     EXPECT_TRUE(ExportResult{}.notice().isEmpty());
 }
 
@@ -438,7 +466,8 @@ TEST_F(GridExport, EmptyViewsAndErrors)
     const Case cases[] = {
         {false, true, path(QStringLiteral("a.xls")), QStringLiteral("Active grid level does not exist")},
         {true, false, path(QStringLiteral("b.xls")), QStringLiteral("Grid view does not exist")},
-        {true, true, dir.filePath(QStringLiteral("missing/c.xls")), QStringLiteral("Can't create the export output file")},
+        {true, true, dir.filePath(QStringLiteral("missing/c.xls")),
+         QStringLiteral("Can't create the export output file")},
     };
     for (const Case& c : cases) {
         src.level = c.level;
@@ -490,7 +519,7 @@ TEST_F(GridExport, ActivityGridAsShownReadByEveryReader)
     model.setTable(&store.taActivities);
     for (int i = 0; i < 1000 && store.taActivities.isFetching(); ++i)
         QCoreApplication::processEvents();
-    model.setColumnVisible(2, false);   // OriginalDuration
+    model.setColumnVisible(2, false); // OriginalDuration
     model.applyTableFilter(QStringLiteral("[ActivityID] <> 'A1003' AND [ActivityID] <> 'A1011'"), true);
     for (int i = 0; i < 1000 && store.taActivities.isFetching(); ++i)
         QCoreApplication::processEvents();
@@ -529,8 +558,8 @@ TEST_F(GridExport, ActivityGridAsShownReadByEveryReader)
     }
     EXPECT_EQ(captionRow.at(2).toString(), QStringLiteral("RemainingDuration"));
     EXPECT_EQ(columns.size(), 8 + 99 + 1 - 1);
-    const QJsonObject expected{{"rows", rows}, {"merged", merged}, {"colwidths", widths},
-                               {"sheet", QStringLiteral("Activities")}};
+    const QJsonObject expected{
+        {"rows", rows}, {"merged", merged}, {"colwidths", widths}, {"sheet", QStringLiteral("Activities")}};
     const QString json = path(QStringLiteral("expected.json"));
     QFile out(json);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -569,7 +598,7 @@ TEST_F(GridExport, ExportRightAfterOpeningHasEveryRow)
     store.openAtStartup([](const QString& m) { FAIL() << m.toStdString(); });
     orvane::grid::GridViewModel model;
     orvane::grid::applyActivityLayout(model);
-    model.clearSorting();   // table order: the rows not yet fetched come last
+    model.clearSorting(); // table order: the rows not yet fetched come last
     model.setTable(&store.taActivities);
     ASSERT_TRUE(store.taActivities.isFetching());
 
@@ -622,7 +651,9 @@ TableSource pinnedViewSource(const PinnedView& v)
         src.columns[4].rowIndex = 1;
     }
     for (int r = 0; r < v.records; ++r)
-        src.rows.push_back({QStringLiteral("A%1").arg(r), {}, QStringLiteral("Pour slab – level %1").arg(r),
+        src.rows.push_back({QStringLiteral("A%1").arg(r),
+                            {},
+                            QStringLiteral("Pour slab – level %1").arg(r),
                             r % 3 ? QStringLiteral("Prüfung %1").arg(r) : QString(),
                             r % 2 ? QStringLiteral("混凝土 %1").arg(r) : QString(),
                             r % 2 ? QStringLiteral("True") : QStringLiteral("False")});
@@ -648,7 +679,8 @@ TEST_F(GridExport, BytesStayAsPinned)
             qsizetype at = 0;
             while (at < got.size() && at < want.size() && got[at] == want[at])
                 ++at;
-            const QString kept = QDir::current().filePath(QStringLiteral("pinned-actual-%1.xls").arg(QLatin1String(v.name)));
+            const QString kept =
+                QDir::current().filePath(QStringLiteral("pinned-actual-%1.xls").arg(QLatin1String(v.name)));
             QFile::remove(kept);
             QFile::copy(out, kept);
             ADD_FAILURE() << "differs from the pinned file at byte " << at << " (" << got.size() << " bytes, pinned "
@@ -696,8 +728,7 @@ TEST_F(GridExport, EachKindReportsItsOwnLimits)
         {kExportXls, 300, 1, "A sheet has at most 256 columns; 44 of the grid's columns were left out."},
         {kExportXlsx, 300, 1, ""},
         {kExportXlsx, 16390, 1, "A sheet has at most 16,384 columns; 6 of the grid's columns were left out."},
-        {kExportXls, 2, 65600,
-         "The sheet holds only 65,534 of the 65,600 rows shown; the last 66 rows were left out."},
+        {kExportXls, 2, 65600, "The sheet holds only 65,534 of the 65,600 rows shown; the last 66 rows were left out."},
         {kExportXlsx, 2, 65600, ""},
     };
     const QLocale before;

@@ -62,7 +62,7 @@ Workbook readWorkbook(const QString& path)
     wb.streamStart = size < 4096 ? 2048 : qsizetype(512) * (start + 1);
     wb.stream = wb.file.mid(wb.streamStart, size);
     qsizetype at = 0;
-    int ends = 0;   // EOF records passed: the globals', then the first sheet's
+    int ends = 0; // EOF records passed: the globals', then the first sheet's
     while (at + 4 <= wb.stream.size()) {
         Record r;
         r.type = u16(wb.stream, at);

@@ -27,7 +27,7 @@ QByteArray readFile(const QString& path);
 
 struct ReaderResult {
     int exitCode = -1;
-    QString output;   // stdout and stderr together
+    QString output; // stdout and stderr together
 };
 
 // Runs /usr/bin/python3 checks/<script> args... and returns its exit code.
@@ -42,15 +42,15 @@ namespace exporttest {
 struct Record {
     std::uint16_t type = 0;
     QByteArray data;
-    qsizetype offset = 0;   // in the Workbook stream
+    qsizetype offset = 0; // in the Workbook stream
 };
 
 struct Workbook {
     QByteArray file;
-    QByteArray stream;        // the Workbook stream
+    QByteArray stream; // the Workbook stream
     qsizetype streamStart = 0;
-    std::vector<Record> records;   // the globals and the first worksheet
-    std::vector<Record> later;     // the records of further worksheets
+    std::vector<Record> records; // the globals and the first worksheet
+    std::vector<Record> later;   // the records of further worksheets
 
     // Records of one type, in order.
     std::vector<Record> all(std::uint16_t type) const;

@@ -46,8 +46,8 @@ std::vector<CellRef> cells(const Workbook& wb)
 {
     std::vector<CellRef> out;
     for (const auto& r : wb.records)
-        if (r.type == biff::kBLANK || r.type == biff::kLABEL || r.type == biff::kLABELSST
-            || r.type == biff::kNUMBER || r.type == biff::kBOOLERR)
+        if (r.type == biff::kBLANK || r.type == biff::kLABEL || r.type == biff::kLABELSST || r.type == biff::kNUMBER
+            || r.type == biff::kBOOLERR)
             out.push_back({r.type, u16(r.data, 0), u16(r.data, 2), u16(r.data, 4), r.data});
     return out;
 }
@@ -148,7 +148,7 @@ TEST_F(XlsWriter, EmptySheetWritesEveryBlankCell)
                              kEXTERNSHEET, kEOF, kBOF, kDIMENSIONS});
     for (int i = 0; i < 6; ++i)
         want.push_back(kBLANK);
-    want.insert(want.end(), {kWINDOW2, kEOF});   // the window settings after the cells
+    want.insert(want.end(), {kWINDOW2, kEOF}); // the window settings after the cells
     EXPECT_EQ(types, want);
 
     EXPECT_EQ(wb.records[0].data, QByteArray::fromHex("00060500BB0DCC070000000006000000"));
@@ -165,7 +165,9 @@ TEST_F(XlsWriter, EmptySheetWritesEveryBlankCell)
     const auto bofs = wb.all(kBOF);
     EXPECT_EQ(u32(sheet->data, 0), std::uint32_t(bofs[1].offset));
     EXPECT_EQ(u16(bofs[1].data, 2), 0x0010);
-    EXPECT_EQ(sheet->data.mid(6), QByteArray("\x04\x00" "book", 6));
+    EXPECT_EQ(sheet->data.mid(6), QByteArray("\x04\x00"
+                                             "book",
+                                             6));
     const Record* dims = wb.first(kDIMENSIONS);
     // The used range: rows 0 to 2 (last + 1 = 3), columns 0 to 1 (last + 1 = 2).
     EXPECT_EQ(dims->data, QByteArray::fromHex("0000000003000000000002000000"));
@@ -183,19 +185,16 @@ TEST_F(XlsWriter, EmptySheetWritesEveryBlankCell)
 TEST_F(XlsWriter, TextRouting)
 {
     struct Case {
-        QByteArray ansi;        // PutText when not null
-        QString wide;           // else PutWideText
+        QByteArray ansi; // PutText when not null
+        QString wide;    // else PutWideText
         std::uint16_t type;
-        int option;             // LABEL option byte, -1 for a shared string
+        int option; // LABEL option byte, -1 for a shared string
     };
     const QByteArray e = QByteArray("\xE9");
     const std::vector<Case> cases = {
-        {QByteArray(255, 'a'), {}, biff::kLABEL, 0},
-        {QByteArray(256, 'a'), {}, biff::kLABELSST, -1},
-        {QByteArray(126, 'a') + e, {}, biff::kLABEL, 1},
-        {QByteArray(127, 'a') + e, {}, biff::kLABELSST, -1},
-        {{}, QString(127, u'x'), biff::kLABEL, 1},
-        {{}, QString(128, u'x'), biff::kLABELSST, -1},
+        {QByteArray(255, 'a'), {}, biff::kLABEL, 0},     {QByteArray(256, 'a'), {}, biff::kLABELSST, -1},
+        {QByteArray(126, 'a') + e, {}, biff::kLABEL, 1}, {QByteArray(127, 'a') + e, {}, biff::kLABELSST, -1},
+        {{}, QString(127, u'x'), biff::kLABEL, 1},       {{}, QString(128, u'x'), biff::kLABELSST, -1},
     };
     {
         TcxXLSExportProvider p(path());
@@ -206,7 +205,7 @@ TEST_F(XlsWriter, TextRouting)
             else
                 p.PutWideText(0, int(i), cases[i].wide);
         }
-        p.PutText(0, int(cases.size()), QByteArray(""));   // leaves the blank
+        p.PutText(0, int(cases.size()), QByteArray("")); // leaves the blank
         p.WriteWorkbook();
     }
     const Workbook wb = readWorkbook(path());
@@ -231,10 +230,10 @@ TEST_F(XlsWriter, TextRouting)
     EXPECT_EQ(u32(cellAt(all, 0, 1).data, 6), 0u);
     EXPECT_EQ(u32(cellAt(all, 0, 3).data, 6), 1u);
     EXPECT_EQ(u32(cellAt(all, 0, 5).data, 6), 2u);
-    const auto r = runPythonCheck(QStringLiteral("xls_cells.py"),
-                                  {path(), QStringLiteral("0,1=") + QString(256, u'a'),
-                                   QStringLiteral("0,3=") + QString(127, u'a') + QChar(0xE9),
-                                   QStringLiteral("0,5=") + QString(128, u'x')});
+    const auto r =
+        runPythonCheck(QStringLiteral("xls_cells.py"), {path(), QStringLiteral("0,1=") + QString(256, u'a'),
+                                                        QStringLiteral("0,3=") + QString(127, u'a') + QChar(0xE9),
+                                                        QStringLiteral("0,5=") + QString(128, u'x')});
     EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
 }
 
@@ -246,7 +245,7 @@ TEST_F(XlsWriter, SharedStringsSplitIntoContinueRecords)
     std::vector<QString> texts;
     for (int i = 0; i < 40; ++i)
         texts.push_back(QString(1000 + 37 * i, QChar(u'A' + i % 26)) + QString::number(i));
-    texts.push_back(QString(20000, u'z'));   // several CONTINUE records on its own
+    texts.push_back(QString(20000, u'z')); // several CONTINUE records on its own
     // The hidden sheet's long texts take one byte a character where they can,
     // so their records split at other places.
     const std::vector<QString> hidden = {QString(20000, u'h'), QString(9000, u'\u00FC') + QStringLiteral("end"),
@@ -269,7 +268,7 @@ TEST_F(XlsWriter, SharedStringsSplitIntoContinueRecords)
     EXPECT_EQ(u32(sst->data, 4), texts.size());
     ASSERT_GE(wb.all(biff::kCONTINUE).size(), 8u);
 
-    std::vector<qsizetype> headerOffsets;   // in the stream
+    std::vector<qsizetype> headerOffsets; // in the stream
     const std::vector<QString> got = sharedStrings(wb, headerOffsets);
     ASSERT_EQ(got.size(), texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i)
@@ -295,21 +294,20 @@ TEST_F(XlsWriter, SharedStringsSplitIntoContinueRecords)
 TEST_F(XlsWriter, SharedStringHeaderTravelsWithItsCharacters)
 {
     struct Case {
-        int filled;           // SST data bytes before the probe string
-        bool probeInFirst;    // the probe's header stays in the SST record
+        int filled;        // SST data bytes before the probe string
+        bool probeInFirst; // the probe's header stays in the SST record
     };
-    for (const Case c : {Case{8186, true}, Case{8187, true}, Case{8188, false}, Case{8189, false},
-                         Case{8190, false}}) {
+    for (const Case c : {Case{8186, true}, Case{8187, true}, Case{8188, false}, Case{8189, false}, Case{8190, false}}) {
         SCOPED_TRACE(c.filled);
         // 8 bytes of counters, then strings of 3 + 2n bytes.
         std::vector<QString> texts;
         int left = c.filled - 8;
-        if (left % 2 == 0) {   // two strings
+        if (left % 2 == 0) { // two strings
             texts.push_back(QString(300, u'a'));
             left -= 3 + 600;
         }
         texts.push_back(QString((left - 3) / 2, u'b'));
-        texts.push_back(QString(400, u'p'));   // the probe
+        texts.push_back(QString(400, u'p')); // the probe
         const QString file = path(QStringLiteral("h%1.xls").arg(c.filled));
         {
             TcxXLSExportProvider p(file);
@@ -327,7 +325,7 @@ TEST_F(XlsWriter, SharedStringHeaderTravelsWithItsCharacters)
         EXPECT_EQ(inFirst, c.probeInFirst);
         if (!c.probeInFirst) {
             EXPECT_EQ(sst->data.size(), c.filled);
-            EXPECT_EQ(headers.back(), wb.first(biff::kCONTINUE)->offset + 4);   // no option byte before it
+            EXPECT_EQ(headers.back(), wb.first(biff::kCONTINUE)->offset + 4); // no option byte before it
         }
         const auto r = runPythonCheck(QStringLiteral("xls_cells.py"),
                                       {file, QStringLiteral("0,%1=%2").arg(texts.size() - 1).arg(texts.back())});
@@ -358,8 +356,8 @@ TEST_F(XlsWriter, LongTextsAreCutAndCounted)
     EXPECT_EQ(got[0], exact);
     EXPECT_EQ(got[1], long40k.left(32767));
     EXPECT_EQ(got[2], pairAtCut.left(32766));
-    const auto r = runPythonCheck(QStringLiteral("xls_cells.py"),
-                                  {path(), QStringLiteral("0,1=") + long40k.left(32767)});
+    const auto r =
+        runPythonCheck(QStringLiteral("xls_cells.py"), {path(), QStringLiteral("0,1=") + long40k.left(32767)});
     EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
 }
 
@@ -379,7 +377,7 @@ TEST_F(XlsWriter, FileFillsItsLastSector)
         const Workbook wb = readWorkbook(file);
         ASSERT_FALSE(wb.records.empty());
         EXPECT_EQ(wb.records.back().type, biff::kEOF);
-        EXPECT_EQ(wb.records.back().offset + 4, wb.stream.size());   // the stream ends with EOF
+        EXPECT_EQ(wb.records.back().offset + 4, wb.stream.size()); // the stream ends with EOF
         EXPECT_EQ(wb.file.size() % 512, 0);
         const qsizetype end = wb.streamStart + wb.stream.size();
         EXPECT_LT(wb.file.size() - end, 512);
@@ -449,8 +447,8 @@ TEST_F(XlsWriter, MergedRangeIsKeptInsideTheSheet)
         p.SetSheetSize(300, 2, false);
         EXPECT_EQ(p.ColumnCount(), 256);
         p.MergeCells(250, 0, 1, 10, 0);
-        p.MergeCells(255, 1, 1, 4, 0);   // cut down to one cell: no range
-        p.AddMergedRange(256, 0, 1, 2);  // outside the sheet
+        p.MergeCells(255, 1, 1, 4, 0);  // cut down to one cell: no range
+        p.AddMergedRange(256, 0, 1, 2); // outside the sheet
         p.WriteWorkbook();
     }
     const Workbook wb = readWorkbook(path());
@@ -466,21 +464,21 @@ TEST_F(XlsWriter, MergedRangeIsKeptInsideTheSheet)
 TEST_F(XlsWriter, PaletteAllocationOrder)
 {
     const ColorRef teal = rgbColor(0x12, 0x34, 0x56);
-    const ColorRef red = rgbColor(255, 0, 0);          // default slot 2
+    const ColorRef red = rgbColor(255, 0, 0); // default slot 2
     const ColorRef orange = rgbColor(0xAB, 0xCD, 0xEF);
     {
         TcxXLSExportProvider p(path());
         p.SetSheetSize(3, 1, false);
         ExportCellStyle a = defaultExportCellStyle();
-        a.FontColor = 0;                  // automatic
-        a.BrushBkColor = teal;            // new: slot 55
+        a.FontColor = 0;       // automatic
+        a.BrushBkColor = teal; // new: slot 55
         for (auto& b : a.Borders)
-            b.Color = 0;                  // border black: 64
+            b.Color = 0; // border black: 64
         ExportCellStyle b = a;
-        b.BrushBkColor = red;             // present in slot 2: moved to 54
+        b.BrushBkColor = red; // present in slot 2: moved to 54
         ExportCellStyle c = a;
-        c.FontColor = orange;             // new: slot 53
-        c.BrushBkColor = SystemColors{}.window;   // 64
+        c.FontColor = orange;                   // new: slot 53
+        c.BrushBkColor = SystemColors{}.window; // 64
         c.BrushStyle = 1;
         p.ApplyStyle(0, 0, p.AddStyle(a));
         p.ApplyStyle(1, 0, p.AddStyle(b));
@@ -493,7 +491,7 @@ TEST_F(XlsWriter, PaletteAllocationOrder)
     EXPECT_EQ(u16(pal, 0), 56);
     EXPECT_EQ(slot(55), teal);
     EXPECT_EQ(slot(54), red);
-    EXPECT_EQ(slot(2), XlsPalette::defaultColors()[54]);   // swapped down
+    EXPECT_EQ(slot(2), XlsPalette::defaultColors()[54]); // swapped down
     EXPECT_EQ(slot(53), orange);
     EXPECT_EQ(slot(0), 0u);
 
@@ -501,14 +499,14 @@ TEST_F(XlsWriter, PaletteAllocationOrder)
     const QByteArray xa = xfData(wb, cellAt(all, 0, 0).xf);
     const QByteArray xb = xfData(wb, cellAt(all, 1, 0).xf);
     const QByteArray xc = xfData(wb, cellAt(all, 2, 0).xf);
-    EXPECT_EQ(u32(xa, 16), 0x20BF0400u);   // solid, foreground 63
-    EXPECT_EQ(u32(xb, 16), 0x20BE0400u);   // 62
-    EXPECT_EQ(u32(xc, 16), 0x20C00000u);   // window colour: no pattern bits
+    EXPECT_EQ(u32(xa, 16), 0x20BF0400u); // solid, foreground 63
+    EXPECT_EQ(u32(xb, 16), 0x20BE0400u); // 62
+    EXPECT_EQ(u32(xc, 16), 0x20C00000u); // window colour: no pattern bits
     EXPECT_EQ(u32(xa, 12), (64u) | (64u << 7) | (64u << 16) | (64u << 23));
     EXPECT_EQ(u16(xa, 10), 0x1111);
     const auto fonts = wb.all(biff::kFONT);
     EXPECT_EQ(u16(fonts[std::size_t(u16(xa, 0)) - 1].data, 4), 0x7FFF);
-    EXPECT_EQ(u16(fonts[std::size_t(u16(xc, 0)) - 1].data, 4), 61);   // (font list index 6 is record 5)
+    EXPECT_EQ(u16(fonts[std::size_t(u16(xc, 0)) - 1].data, 4), 61); // (font list index 6 is record 5)
     const auto r = runPythonCheck(QStringLiteral("xls_palette.py"),
                                   {path(), QStringLiteral("0,0=123456"), QStringLiteral("1,0=ff0000")});
     EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
@@ -534,11 +532,11 @@ TEST_F(XlsWriter, DefaultStyleAsWritten)
     const QByteArray palette = wb.first(biff::kPALETTE)->data;
     const auto colorAt = [&](int index) { return u32(palette, 2 + 4 * (index - 8)); };
     const QByteArray xf = xfData(wb, cellAt(cells(wb), 0, 0).xf);
-    const QByteArray font = wb.all(biff::kFONT)[std::size_t(u16(xf, 0)) - 1].data;   // font 4 is never written
-    EXPECT_EQ(u16(font, 0), 160);   // 8 points in twips
-    EXPECT_EQ(u16(font, 2), 0);     // not italic, not struck out
-    EXPECT_EQ(u16(font, 6), 400);   // normal weight
-    EXPECT_EQ(std::uint8_t(font[10]), 0);   // not underlined
+    const QByteArray font = wb.all(biff::kFONT)[std::size_t(u16(xf, 0)) - 1].data; // font 4 is never written
+    EXPECT_EQ(u16(font, 0), 160);                                                  // 8 points in twips
+    EXPECT_EQ(u16(font, 2), 0);                                                    // not italic, not struck out
+    EXPECT_EQ(u16(font, 6), 400);                                                  // normal weight
+    EXPECT_EQ(std::uint8_t(font[10]), 0);                                          // not underlined
     EXPECT_EQ(colorAt(u16(font, 4)), colors.buttonText);
     EXPECT_EQ(std::uint8_t(font[14]), 6);
     const bool wide = font[15] & 1;
@@ -546,12 +544,12 @@ TEST_F(XlsWriter, DefaultStyleAsWritten)
                    : QString::fromLatin1(font.mid(16, 6)),
               QStringLiteral("Tahoma"));
 
-    EXPECT_EQ(std::uint8_t(xf[6]) & 0x07, 2);   // centred
-    EXPECT_EQ(u16(xf, 10), 0x1111);             // thin on all four sides
+    EXPECT_EQ(std::uint8_t(xf[6]) & 0x07, 2); // centred
+    EXPECT_EQ(u16(xf, 10), 0x1111);           // thin on all four sides
     const std::uint32_t lineColors = u32(xf, 12);
     for (int shift : {0, 7, 16, 23})
         EXPECT_EQ(colorAt(int((lineColors >> shift) & 0x7F)), colors.buttonShadow) << shift;
-    EXPECT_EQ(u32(xf, 16), 0x20C00000u);   // no pattern: the window colour
+    EXPECT_EQ(u32(xf, 16), 0x20C00000u); // no pattern: the window colour
 }
 
 // FONT and XF records built from a style, byte for byte.
@@ -565,14 +563,14 @@ TEST_F(XlsWriter, FontAndXfFromStyle)
         s.setFontName("Courier New");
         s.FontStyle = kFontBold | kFontItalic | kFontUnderline | kFontStrikeOut;
         s.FontSize = 12;
-        s.FontCharset = 0x1EE;   // only the low byte is kept
+        s.FontCharset = 0x1EE; // only the low byte is kept
         s.border(BorderSide::Left).Width = 2;
         s.border(BorderSide::Right).Width = 3;
         s.border(BorderSide::Top).IsDefault = 1;
         s.border(BorderSide::Bottom).Width = 0;
         s.BrushStyle = 0;
         p.ApplyStyle(0, 0, p.AddStyle(s));
-        p.ApplyStyle(1, 0, p.AddStyle(s));   // same style: same FONT and XF
+        p.ApplyStyle(1, 0, p.AddStyle(s)); // same style: same FONT and XF
         p.WriteWorkbook();
     }
     const Workbook wb = readWorkbook(path());
@@ -580,7 +578,8 @@ TEST_F(XlsWriter, FontAndXfFromStyle)
     ASSERT_EQ(fonts.size(), 6u);
     ASSERT_EQ(wb.all(biff::kXF).size(), 18u);
     const QByteArray font = fonts[5].data;
-    EXPECT_EQ(font.left(16), QByteArray::fromHex("F0000A00") + font.mid(4, 2) + QByteArray::fromHex("BC0200000100EE000B01"));
+    EXPECT_EQ(font.left(16),
+              QByteArray::fromHex("F0000A00") + font.mid(4, 2) + QByteArray::fromHex("BC0200000100EE000B01"));
     EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(font.constData() + 16), 11),
               QStringLiteral("Courier New"));
     const QByteArray xf = xfData(wb, 17);
@@ -590,7 +589,7 @@ TEST_F(XlsWriter, FontAndXfFromStyle)
     EXPECT_EQ(std::uint8_t(xf[6]), 0x0B);
     EXPECT_EQ(std::uint8_t(xf[8]), 0);
     EXPECT_EQ(std::uint8_t(xf[9]), 0xFC);
-    EXPECT_EQ(u16(xf, 10), 0x0052);   // left medium (2), right thick (5)
+    EXPECT_EQ(u16(xf, 10), 0x0052); // left medium (2), right thick (5)
     EXPECT_EQ(u16(xf, 18), 0x20C0);
     EXPECT_EQ(u16(xf, 16), 0);
 }
@@ -602,8 +601,8 @@ TEST_F(XlsWriter, DateTimeAndCurrencyFormats)
         double written;
         int format;
     };
-    const Case cases[] = {{1.5, 0.5, 21}, {60.0, 59.0, 14}, {61.0, 61.0, 14}, {40000.25, 40000.25, 22},
-                          {0.75, 0.75, 21}};
+    const Case cases[] = {
+        {1.5, 0.5, 21}, {60.0, 59.0, 14}, {61.0, 61.0, 14}, {40000.25, 40000.25, 22}, {0.75, 0.75, 21}};
     {
         TcxXLSExportProvider p(path());
         p.SetSheetSize(1, 8, false);
@@ -625,10 +624,10 @@ TEST_F(XlsWriter, DateTimeAndCurrencyFormats)
     EXPECT_EQ(f64(cellAt(all, 0, 5).data, 6), 1234.5678);
     EXPECT_EQ(u16(xfData(wb, cellAt(all, 0, 5).xf), 2), 5);
     EXPECT_EQ(f64(cellAt(all, 0, 6).data, 6), 37622.0);
-    const auto r = runPythonCheck(QStringLiteral("xls_formats.py"),
-                                  {path(), QStringLiteral("0,0=21:0.5"), QStringLiteral("0,1=14:59"),
-                                   QStringLiteral("0,2=14:61"), QStringLiteral("0,3=22:40000.25"),
-                                   QStringLiteral("0,5=5:1234.5678")});
+    const auto r =
+        runPythonCheck(QStringLiteral("xls_formats.py"),
+                       {path(), QStringLiteral("0,0=21:0.5"), QStringLiteral("0,1=14:59"), QStringLiteral("0,2=14:61"),
+                        QStringLiteral("0,3=22:40000.25"), QStringLiteral("0,5=5:1234.5678")});
     EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
 }
 
@@ -638,18 +637,27 @@ TEST_F(XlsWriter, ColumnInfoAndRowRecords)
         TcxXLSExportProvider p(path());
         p.SetSheetSize(1, 1, true);
         p.SetColumnPixelWidth(3, 64);
-        p.SetColumnPixelWidth(256, 64);   // ignored
+        p.SetColumnPixelWidth(256, 64); // ignored
         p.SetRowPixelHeight(2, 17);
-        p.SetRowPixelHeight(65535, 17);   // ignored
+        p.SetRowPixelHeight(65535, 17); // ignored
         p.WriteWorkbook();
     }
     const Workbook wb = readWorkbook(path());
     const auto colinfo = wb.all(biff::kCOLINFO);
     ASSERT_EQ(colinfo.size(), 1u);
-    EXPECT_EQ(colinfo[0].data, QByteArray::fromHex("030003002609" "0F00" "000000"));   // 64 * 36.6 = 2342.4 -> 2342; 17 * 20 / 1.325 = 256.6 -> 257 below
+    EXPECT_EQ(colinfo[0].data,
+              QByteArray::fromHex("030003002609"
+                                  "0F00"
+                                  "000000")); // 64 * 36.6 = 2342.4 -> 2342; 17 * 20 / 1.325 = 256.6 -> 257 below
     const auto rows = wb.all(biff::kROW);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].data, QByteArray::fromHex("0200" "0000" "0001" "0101" "00000000" "C001" "0F00"));
+    EXPECT_EQ(rows[0].data, QByteArray::fromHex("0200"
+                                                "0000"
+                                                "0001"
+                                                "0101"
+                                                "00000000"
+                                                "C001"
+                                                "0F00"));
     EXPECT_EQ(u16(wb.first(biff::kWINDOW2)->data, 0), 0x06B6);
 }
 
@@ -664,7 +672,7 @@ TEST_F(XlsWriter, Errors)
             EXPECT_EQ(e.message(), QStringLiteral("Invalid cell dimension"));
         }
         p.SetSheetSize(1, 1, false);
-        p.PutText(5, 5, QByteArray("outside"));   // ignored
+        p.PutText(5, 5, QByteArray("outside")); // ignored
         EXPECT_EQ(p.CellStyleOf(1, 0), nullptr);
     }
     try {
@@ -675,8 +683,8 @@ TEST_F(XlsWriter, Errors)
     }
     EXPECT_FALSE(TcxExport::RegisterProviderClass(1, QStringLiteral("Other"), &TcxXLSExportProvider::Create));
     EXPECT_NE(TcxExport::Provider(kExportXls, path()), nullptr);
-    EXPECT_FALSE(TcxExport::RegisterProviderClass(9, QStringLiteral("TcxXLSExportProvider"),
-                                                  &TcxXLSExportProvider::Create));
+    EXPECT_FALSE(
+        TcxExport::RegisterProviderClass(9, QStringLiteral("TcxXLSExportProvider"), &TcxXLSExportProvider::Create));
     EXPECT_THROW(TcxXLSExportProvider(dir.filePath(QStringLiteral("no/such/dir/x.xls"))), ExportFileError);
 }
 
@@ -689,7 +697,7 @@ TEST_F(XlsWriter, OutputNameAndSheetName)
     {
         TcxXLSExportProvider p(path(QStringLiteral("report.txt")));
         EXPECT_EQ(p.OutputFileName(), path(QStringLiteral("report.xls")));
-        EXPECT_EQ(readFile(p.OutputFileName()), "old contents");   // replaced only when written whole
+        EXPECT_EQ(readFile(p.OutputFileName()), "old contents"); // replaced only when written whole
         EXPECT_EQ(p.SheetName(), QStringLiteral("report"));
     }
     {
@@ -699,11 +707,10 @@ TEST_F(XlsWriter, OutputNameAndSheetName)
     struct Case {
         QString in, out;
     };
-    for (const Case& c : {Case{QStringLiteral("Q3: a/b\\c?d*e[f]"), QStringLiteral("Q3_ a_b_c_d_e_f_")},
-                          Case{QString(40, u'x'), QString(31, u'x')},
-                          Case{QStringLiteral("'quoted'"), QStringLiteral("_quoted_")},
-                          Case{QString(), QStringLiteral("Sheet1")},
-                          Case{QStringLiteral("Übersicht"), QStringLiteral("Übersicht")}})
+    for (const Case& c :
+         {Case{QStringLiteral("Q3: a/b\\c?d*e[f]"), QStringLiteral("Q3_ a_b_c_d_e_f_")},
+          Case{QString(40, u'x'), QString(31, u'x')}, Case{QStringLiteral("'quoted'"), QStringLiteral("_quoted_")},
+          Case{QString(), QStringLiteral("Sheet1")}, Case{QStringLiteral("Übersicht"), QStringLiteral("Übersicht")}})
         EXPECT_EQ(TcxXLSExportProvider::AcceptableSheetName(c.in), c.out) << c.in.toStdString();
 }
 
@@ -759,9 +766,9 @@ TEST_F(XlsWriter, UnicodeSheetName)
         p.PutWideText(0, 0, QStringLiteral("Ж"));
         p.WriteWorkbook();
     }
-    const auto r = runPythonCheck(QStringLiteral("xls_cells.py"),
-                                  {path(name + QStringLiteral(".xls")), QStringLiteral("sheet=План_ работ"),
-                                   QStringLiteral("0,0=Ж")});
+    const auto r =
+        runPythonCheck(QStringLiteral("xls_cells.py"), {path(name + QStringLiteral(".xls")),
+                                                        QStringLiteral("sheet=План_ работ"), QStringLiteral("0,0=Ж")});
     EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
 }
 
@@ -770,8 +777,8 @@ TEST_F(XlsWriter, UnicodeSheetName)
 // writer plans with is the size written.
 TEST_F(XlsWriter, LongDrawingDataContinues)
 {
-    for (const std::size_t size : {std::size_t(0), std::size_t(90), biff::kMaxRecordData, biff::kMaxRecordData + 1,
-                                   std::size_t(20000)}) {
+    for (const std::size_t size :
+         {std::size_t(0), std::size_t(90), biff::kMaxRecordData, biff::kMaxRecordData + 1, std::size_t(20000)}) {
         SCOPED_TRACE(size);
         std::vector<std::uint8_t> data(size);
         for (std::size_t i = 0; i < size; ++i)

@@ -27,10 +27,10 @@ using namespace orvane::filter;
 
 namespace {
 
-constexpr int kActivityID = 0, kDescription = 1, kOriginalDuration = 2, kEarlyStart = 7,
-              kActivityCode1 = 28, kLog1 = 48, kLog2 = 49, kLog3 = 50, kFlag = 147;
+constexpr int kActivityID = 0, kDescription = 1, kOriginalDuration = 2, kEarlyStart = 7, kActivityCode1 = 28,
+              kLog1 = 48, kLog2 = 49, kLog3 = 50, kFlag = 147;
 
-const QDate kToday(2003, 12, 31);   // a Wednesday
+const QDate kToday(2003, 12, 31); // a Wednesday
 
 // Columns A (ID 0) and B (ID 1), captioned "First" and "Second".
 class TwoColumns final : public FilterColumnSource {
@@ -80,22 +80,29 @@ TEST_F(FilterCriteriaTest, FilterTextOfTheExamples)
          "(Description = NULL)"},
         {"not blank", [](auto& c) { c.AddCondition(nullptr, kDescription, foNotEqual, "", QVariant()); },
          "(Description <> NULL)"},
-        {"between", [](auto& c) { c.AddCondition(nullptr, kOriginalDuration, foBetween, "1;5", QVariantList{1, 5}); },
+        {"between",
+         [](auto& c) {
+             c.AddCondition(nullptr, kOriginalDuration, foBetween, "1;5", QVariantList{1, 5});
+         },
          "(OriginalDuration BETWEEN 1 AND 5)"},
-        {"in", [](auto& c) {
-             c.AddCondition(nullptr, kActivityCode1, foInList, "A;B", QVariantList{QStringLiteral("A"), QStringLiteral("B")});
+        {"in",
+         [](auto& c) {
+             c.AddCondition(nullptr, kActivityCode1, foInList, "A;B",
+                            QVariantList{QStringLiteral("A"), QStringLiteral("B")});
          },
          "(ActivityCode1 IN ('A', 'B'))"},
         {"today", [](auto& c) { c.AddCondition(nullptr, kEarlyStart, foToday, "", QVariant()); },
          "(('31.12.2003' <= EarlyStart) AND (EarlyStart < '01.01.2004'))"},
-        {"or group and root condition", [](auto& c) {
+        {"or group and root condition",
+         [](auto& c) {
              auto* g = c.AddGroup(nullptr, fboOr);
              c.AddCondition(g, kLog2, foEqual, "x", QStringLiteral("x"));
              c.AddCondition(g, kLog2, foEqual, "y", QStringLiteral("y"));
              c.AddCondition(nullptr, kFlag, foEqual, "True", true);
          },
          "(([Log#2] = 'x') OR ([Log#2] = 'y')) AND (Flag = True)"},
-        {"not-or group", [](auto& c) {
+        {"not-or group",
+         [](auto& c) {
              auto* g = c.AddGroup(nullptr, fboNotOr);
              c.AddCondition(g, kLog3, foEqual, "a", QStringLiteral("a"));
              c.AddCondition(g, kLog3, foEqual, "b", QStringLiteral("b"));
@@ -103,15 +110,14 @@ TEST_F(FilterCriteriaTest, FilterTextOfTheExamples)
          "(NOT (([Log#3] = 'a') OR ([Log#3] = 'b')))"},
         {"nothing", [](auto&) {}, ""},
         // edge cases
-        {"quote doubled", [](auto& c) { c.AddCondition(nullptr, kDescription, foEqual, "it's", QStringLiteral("it's")); },
+        {"quote doubled",
+         [](auto& c) { c.AddCondition(nullptr, kDescription, foEqual, "it's", QStringLiteral("it's")); },
          "(Description = 'it''s')"},
-        {"injection stays a literal", [](auto& c) {
-             c.AddCondition(nullptr, kDescription, foEqual, "", QStringLiteral("x' OR 'a'='a"));
-         },
+        {"injection stays a literal",
+         [](auto& c) { c.AddCondition(nullptr, kDescription, foEqual, "", QStringLiteral("x' OR 'a'='a")); },
          "(Description = 'x'' OR ''a''=''a')"},
-        {"date with time", [](auto& c) {
-             c.AddCondition(nullptr, kEarlyStart, foEqual, "", QDateTime(kToday, QTime(14, 5, 9)));
-         },
+        {"date with time",
+         [](auto& c) { c.AddCondition(nullptr, kEarlyStart, foEqual, "", QDateTime(kToday, QTime(14, 5, 9))); },
          "(EarlyStart = '31.12.2003 14:05:09')"},
         {"float with comma", [](auto& c) { c.AddCondition(nullptr, kOriginalDuration, foEqual, "", 2.5); },
          "(OriginalDuration = 2,5)"},
@@ -121,35 +127,39 @@ TEST_F(FilterCriteriaTest, FilterTextOfTheExamples)
          "(OriginalDuration < 1E20)"},
         {"negative whole number", [](auto& c) { c.AddCondition(nullptr, kOriginalDuration, foGreater, "", -7); },
          "(OriginalDuration > -7)"},
-        {"currency", [](auto& c) {
-             c.AddCondition(nullptr, kOriginalDuration, foEqual, "", QVariant::fromValue(Currency{12345}));
-         },
+        {"currency",
+         [](auto& c) { c.AddCondition(nullptr, kOriginalDuration, foEqual, "", QVariant::fromValue(Currency{12345})); },
          "(OriginalDuration = 1,2345)"},
         {"false", [](auto& c) { c.AddCondition(nullptr, kFlag, foEqual, "", false); }, "(Flag = False)"},
         {"like null is blank", [](auto& c) { c.AddCondition(nullptr, kLog1, foLike, "", QVariant()); },
          "([Log#1] = NULL)"},
         {"not like null is not blank", [](auto& c) { c.AddCondition(nullptr, kLog1, foNotLike, "", QVariant()); },
          "([Log#1] <> NULL)"},
-        {"between texts", [](auto& c) {
+        {"between texts",
+         [](auto& c) {
              c.AddCondition(nullptr, kLog1, foBetween, "", QVariantList{QStringLiteral("a"), QStringLiteral("b")});
          },
          "([Log#1] BETWEEN 'a' AND 'b')"},
-        {"not in with null", [](auto& c) {
+        {"not in with null",
+         [](auto& c) {
              c.AddCondition(nullptr, kLog1, foNotInList, "", QVariantList{QVariant(), QStringLiteral("a")});
          },
          "([Log#1] NOT IN (NULL, 'a'))"},
-        {"between with a single value", [](auto& c) { c.AddCondition(nullptr, kOriginalDuration, foNotBetween, "", 3); },
+        {"between with a single value",
+         [](auto& c) { c.AddCondition(nullptr, kOriginalDuration, foNotBetween, "", 3); },
          "(OriginalDuration NOT BETWEEN 3)"},
-        {"empty value ends with the symbol", [](auto& c) { c.AddCondition(nullptr, kLog1, foGreater, "", emptyValue()); },
-         "([Log#1] >)"},
+        {"empty value ends with the symbol",
+         [](auto& c) { c.AddCondition(nullptr, kLog1, foGreater, "", emptyValue()); }, "([Log#1] >)"},
         {"condition without a column", [](auto& c) { c.AddCondition(nullptr, 999, foEqual, "", 1); }, "( = 1)"},
-        {"empty nested group", [](auto& c) {
+        {"empty nested group",
+         [](auto& c) {
              c.AddCondition(nullptr, kFlag, foEqual, "", true);
              c.AddGroup(nullptr, fboAnd);
              c.AddGroup(nullptr, fboNotOr);
          },
          "(Flag = True) AND () AND (NOT ())"},
-        {"nested groups keep their parentheses outside NOT", [](auto& c) {
+        {"nested groups keep their parentheses outside NOT",
+         [](auto& c) {
              c.Root()->SetBoolOperatorKind(fboOr);
              auto* g = c.AddGroup(nullptr, fboNotAnd);
              auto* inner = c.AddGroup(g, fboOr);
@@ -205,8 +215,9 @@ TEST_F(FilterCriteriaTest, BlanksAreNeverTheIsFormWithThisTable)
         EXPECT_NE(dynamic_cast<TcxFilterNullOperator*>(&blank->Operator()), nullptr);
         EXPECT_NE(dynamic_cast<TcxFilterNotNullOperator*>(&nonBlank->Operator()), nullptr);
         EXPECT_EQ(blank->DisplayValue(), QStringLiteral("blank"));
-        EXPECT_TRUE(text().endsWith(QStringLiteral(" = NULL) AND (") + nonBlank->FieldText()
-                                    + QStringLiteral(" <> NULL)"))) << text().toStdString();
+        EXPECT_TRUE(
+            text().endsWith(QStringLiteral(" = NULL) AND (") + nonBlank->FieldText() + QStringLiteral(" <> NULL)")))
+            << text().toStdString();
     }
     // An empty text counts as null only with fcoSoftNull.
     criteria.ClearConditions();
@@ -229,23 +240,32 @@ TEST_F(FilterCriteriaTest, DisplayTextForms)
         const char* plain;
         const char* withDescriptions;
     } cases[] = {
-        {"equals", kActivityID, foEqual, "A1000", QStringLiteral("A1000"), "(ActivityID = A1000)", "(ActivityID equals A1000)"},
-        {"less", kOriginalDuration, foLessEqual, "5", 5, "(OriginalDuration <= 5)", "(OriginalDuration is less than or equal to 5)"},
-        {"between", kOriginalDuration, foBetween, "1;5", QVariantList{1, 5}, "(OriginalDuration between 1 and 5)", "(OriginalDuration between 1 and 5)"},
-        {"not in", kActivityCode1, foNotInList, "A;B;C", QVariantList{"A", "B", "C"}, "(ActivityCode1 not in (A, B, C))", "(ActivityCode1 not in (A, B, C))"},
+        {"equals", kActivityID, foEqual, "A1000", QStringLiteral("A1000"), "(ActivityID = A1000)",
+         "(ActivityID equals A1000)"},
+        {"less", kOriginalDuration, foLessEqual, "5", 5, "(OriginalDuration <= 5)",
+         "(OriginalDuration is less than or equal to 5)"},
+        {"between", kOriginalDuration, foBetween, "1;5", QVariantList{1, 5}, "(OriginalDuration between 1 and 5)",
+         "(OriginalDuration between 1 and 5)"},
+        {"not in", kActivityCode1, foNotInList, "A;B;C", QVariantList{"A", "B", "C"},
+         "(ActivityCode1 not in (A, B, C))", "(ActivityCode1 not in (A, B, C))"},
         {"contains", kLog1, foLike, "%rev%", QStringLiteral("%rev%"), "(Log#1 LIKE %rev%)", "(Log#1 contains rev)"},
         {"begins", kLog1, foLike, "rev%", QStringLiteral("rev%"), "(Log#1 LIKE rev%)", "(Log#1 begins with rev)"},
         {"ends", kLog1, foLike, "%rev", QStringLiteral("%rev"), "(Log#1 LIKE %rev)", "(Log#1 ends with rev)"},
         {"like", kLog1, foLike, "r_v", QStringLiteral("r_v"), "(Log#1 LIKE r_v)", "(Log#1 like r_v)"},
-        {"doubled wildcards", kLog1, foLike, "%%rev%%", QStringLiteral("%%rev%%"), "(Log#1 LIKE %%rev%%)", "(Log#1 contains rev)"},
+        {"doubled wildcards", kLog1, foLike, "%%rev%%", QStringLiteral("%%rev%%"), "(Log#1 LIKE %%rev%%)",
+         "(Log#1 contains rev)"},
         {"single wildcard", kLog1, foLike, "%", QStringLiteral("%"), "(Log#1 LIKE %)", "(Log#1 like %)"},
-        {"not contains", kLog1, foNotLike, "%rev%", QStringLiteral("%rev%"), "(Log#1 NOT LIKE %rev%)", "(Log#1 does not contain rev)"},
-        {"not begins", kLog1, foNotLike, "rev%", QStringLiteral("rev%"), "(Log#1 NOT LIKE rev%)", "(Log#1 does not begin with rev)"},
-        {"not ends", kLog1, foNotLike, "%rev", QStringLiteral("%rev"), "(Log#1 NOT LIKE %rev)", "(Log#1 does not end with rev)"},
+        {"not contains", kLog1, foNotLike, "%rev%", QStringLiteral("%rev%"), "(Log#1 NOT LIKE %rev%)",
+         "(Log#1 does not contain rev)"},
+        {"not begins", kLog1, foNotLike, "rev%", QStringLiteral("rev%"), "(Log#1 NOT LIKE rev%)",
+         "(Log#1 does not begin with rev)"},
+        {"not ends", kLog1, foNotLike, "%rev", QStringLiteral("%rev"), "(Log#1 NOT LIKE %rev)",
+         "(Log#1 does not end with rev)"},
         {"blank", kDescription, foEqual, "", QVariant(), "(Description = blank)", "(Description is blank)"},
         {"not blank", kDescription, foNotEqual, "", QVariant(), "(Description <> blank)", "(Description is not blank)"},
         {"today", kEarlyStart, foToday, "ignored", QVariant(), "(EarlyStart is today)", "(EarlyStart is today)"},
-        {"next month", kEarlyStart, foNextMonth, "", QVariant(), "(EarlyStart is next month)", "(EarlyStart is next month)"},
+        {"next month", kEarlyStart, foNextMonth, "", QVariant(), "(EarlyStart is next month)",
+         "(EarlyStart is next month)"},
         {"display text kept", kFlag, foEqual, "Checked", true, "(Flag = Checked)", "(Flag equals Checked)"},
     };
     for (const auto& c : cases) {
@@ -416,9 +436,11 @@ protected:
         m_previousLocale = QLocale();
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         for (const char* id : {"A1", "A2", "A3"})
-            orvane::testing::insertRow({{"ActivityID", id}, {"Log#1", QStringLiteral("log ") + id},
-                                {"EarlyStart", QDateTime(id == QLatin1String("A2") ? kToday : kToday.addDays(-3), QTime(9, 0))},
-                                {"Flag", id != QLatin1String("A3")}});
+            orvane::testing::insertRow(
+                {{"ActivityID", id},
+                 {"Log#1", QStringLiteral("log ") + id},
+                 {"EarlyStart", QDateTime(id == QLatin1String("A2") ? kToday : kToday.addDays(-3), QTime(9, 0))},
+                 {"Flag", id != QLatin1String("A3")}});
         table.open();
         criteria.SetTable(&adapter);
         QObject::connect(&table, &store::ActivityTable::rowsReset, [this] { ++resets; });
@@ -480,7 +502,8 @@ TEST_F(FilterPushTest, AnEqualTextIsIgnoredAndAChangePostsAndMovesFirst)
     table.edit();
     table.setFieldValue(kLog1, QStringLiteral("edited"));
     criteria.FindColumnCondition(kLog1)->SetValue(QStringLiteral("%A%"), QString());
-    EXPECT_EQ(orvane::testing::readValue(QStringLiteral("A3"), QStringLiteral("Log#1")).toString(), QStringLiteral("edited"));
+    EXPECT_EQ(orvane::testing::readValue(QStringLiteral("A3"), QStringLiteral("Log#1")).toString(),
+              QStringLiteral("edited"));
     EXPECT_EQ(visibleIds(), QStringList({"A1", "A2"}));
     EXPECT_EQ(table.currentRow(), 0);
     EXPECT_EQ(table.state(), store::ActivityTable::State::Browse);
@@ -495,7 +518,7 @@ TEST_F(FilterPushTest, TheTableTakesNoFilterOptions)
     } catch (const DatabaseError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("FilterOptions are not supported"));
     }
-    EXPECT_TRUE(criteria.Options().testFlag(fcoCaseInsensitive));   // the criteria keep the change
+    EXPECT_TRUE(criteria.Options().testFlag(fcoCaseInsensitive)); // the criteria keep the change
     EXPECT_EQ(table.filter(), QStringLiteral("(Flag = True)"));
 }
 

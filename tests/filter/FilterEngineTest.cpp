@@ -28,10 +28,7 @@ namespace {
 
 using Ids = std::set<QString>;
 
-QString idsText(const Ids& ids)
-{
-    return QStringList(ids.begin(), ids.end()).join(QLatin1Char(' '));
-}
+QString idsText(const Ids& ids) { return QStringList(ids.begin(), ids.end()).join(QLatin1Char(' ')); }
 
 class FilterEngineTest : public ::testing::Test {
 protected:
@@ -40,18 +37,30 @@ protected:
         m_previousLocale = QLocale();
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         using orvane::testing::insertRow;
-        insertRow({{"ActivityID", "A1"}, {"Description", "Pour concrete"}, {"OriginalDuration", 5.0},
-                   {"EarlyStart", QDateTime(QDate(2003, 12, 31), QTime(0, 0))}, {"Log#1", "rev A"},
+        insertRow({{"ActivityID", "A1"},
+                   {"Description", "Pour concrete"},
+                   {"OriginalDuration", 5.0},
+                   {"EarlyStart", QDateTime(QDate(2003, 12, 31), QTime(0, 0))},
+                   {"Log#1", "rev A"},
                    {"Flag", true}});
-        insertRow({{"ActivityID", "A2"}, {"Description", "it's done"}, {"OriginalDuration", 2.5},
-                   {"EarlyStart", QDateTime(QDate(2003, 12, 31), QTime(8, 30))}, {"Flag", false}});
+        insertRow({{"ActivityID", "A2"},
+                   {"Description", "it's done"},
+                   {"OriginalDuration", 2.5},
+                   {"EarlyStart", QDateTime(QDate(2003, 12, 31), QTime(8, 30))},
+                   {"Flag", false}});
         insertRow({{"ActivityID", "A3"}, {"Flag", false}});
         orvane::testing::execRaw(QStringLiteral("UPDATE P3Data SET [Log#1] = '' WHERE ActivityID = 'A3'"));
-        insertRow({{"ActivityID", "A4"}, {"Description", "x' OR 'a'='a"}, {"OriginalDuration", 10.0},
-                   {"EarlyStart", QDateTime(QDate(2004, 1, 1), QTime(0, 0))}, {"Log#1", "REVIEW"},
+        insertRow({{"ActivityID", "A4"},
+                   {"Description", "x' OR 'a'='a"},
+                   {"OriginalDuration", 10.0},
+                   {"EarlyStart", QDateTime(QDate(2004, 1, 1), QTime(0, 0))},
+                   {"Log#1", "REVIEW"},
                    {"Flag", true}});
-        insertRow({{"ActivityID", "A5"}, {"Description", "pour"}, {"OriginalDuration", 0.0},
-                   {"EarlyStart", QDateTime(QDate(2003, 12, 30), QTime(0, 0))}, {"Log#1", "50%"},
+        insertRow({{"ActivityID", "A5"},
+                   {"Description", "pour"},
+                   {"OriginalDuration", 0.0},
+                   {"EarlyStart", QDateTime(QDate(2003, 12, 30), QTime(0, 0))},
+                   {"Log#1", "50%"},
                    {"Flag", false}});
     }
     void TearDown() override { QLocale::setDefault(m_previousLocale); }
@@ -181,17 +190,17 @@ TEST_F(FilterEngineTest, RowFilterAndUpdateSelectTheSameRows)
 TEST_F(FilterEngineTest, UnreadableTextsFailAndChangeNothing)
 {
     const char* const texts[] = {
-        "(Foo = 1)",                                  // unknown column
+        "(Foo = 1)", // unknown column
         "([Log#100] = 'x')",
-        "([Log#1] = 'x'",                             // unbalanced
-        "([Log#1] = 'x)",                             // unterminated text
-        "(Description =)",                            // value missing
-        "(EarlyStart = 'yesterday')",                 // not a date
+        "([Log#1] = 'x'",             // unbalanced
+        "([Log#1] = 'x)",             // unterminated text
+        "(Description =)",            // value missing
+        "(EarlyStart = 'yesterday')", // not a date
         "(EarlyStart = 5)",
-        "(OriginalDuration = 'abc')",                 // not a number
+        "(OriginalDuration = 'abc')", // not a number
         "(Flag = 'maybe')",
         "(OriginalDuration < NULL)",
-        "(Description = 'x' OR 'a'='a')",             // an unescaped quote cannot widen the filter
+        "(Description = 'x' OR 'a'='a')", // an unescaped quote cannot widen the filter
         "(Description = 'x'); DELETE FROM P3Data; --",
         "(Description = 'x') OR 1=1",
         "(ActivityID = [Description])",
@@ -249,7 +258,8 @@ TEST_F(FilterEngineTest, TextsMatchInAnyCase)
     expectRows(QStringLiteral("(Description LIKE '%[1]_?')"), {"A6"});
     expectRows(QStringLiteral("(Description LIKE '%[2]%')"), {});
     expectRows(QStringLiteral("(Description IN ('x', 'ÄRGER MIT STRASSE [1]*?', 'ärger mit straße [1]*?'))"), {"A6"});
-    expectRows(QStringLiteral("(Description <> 'ÄRGER mit straße [1]*?') AND (Description LIKE '%r%')"), {"A1", "A4", "A5"});
+    expectRows(QStringLiteral("(Description <> 'ÄRGER mit straße [1]*?') AND (Description LIKE '%r%')"),
+               {"A1", "A4", "A5"});
     // wildcard characters of GLOB are plain characters in a filter text
     expectRows(QStringLiteral("(Description = '*')"), {});
     expectRows(QStringLiteral("(Description LIKE '*%')"), {});
@@ -335,8 +345,7 @@ TEST_F(FilterEngineTest, EqualityOfLongTextsIgnoresCaseAtAnyLength)
     QString longValue;
     while (longValue.size() < 100000)
         longValue += piece;
-    orvane::testing::execRaw(QStringLiteral("UPDATE P3Data SET [Log#2] = '%1' WHERE ActivityID = 'A2'")
-                                 .arg(longValue));
+    orvane::testing::execRaw(QStringLiteral("UPDATE P3Data SET [Log#2] = '%1' WHERE ActivityID = 'A2'").arg(longValue));
     orvane::testing::execRaw(QStringLiteral("UPDATE P3Data SET [Log#2] = '%1' WHERE ActivityID = 'A4'")
                                  .arg(longValue + QStringLiteral("x")));
     const QString upper = longValue.toUpper().replace(QStringLiteral("STRASSE"), QStringLiteral("STRAßE"));

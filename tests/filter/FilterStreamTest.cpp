@@ -81,11 +81,11 @@ TEST_F(FilterStreamTest, ExactBytesOfAConditionAndAGroup)
     auto* g = criteria.AddGroup(nullptr, fboNotAnd);
     criteria.AddCondition(g, 48, foLike, "ab", QStringLiteral("%x%"));
     EXPECT_EQ(WriteCriteria(criteria).toHex(' '),
-              QByteArray("ff ff ff ff 01 01 00 00 00"        // marker, root OR, one child
-                         " 01 02 01 00 00 00"                // group NOT AND, one child
-                         " 00 06 02 00 00 00 61 62"          // condition LIKE, display "ab"
-                         " 30 00 00 00"                      // column 48
-                         " 06 03 25 78 25"));                // text "%x%"
+              QByteArray("ff ff ff ff 01 01 00 00 00" // marker, root OR, one child
+                         " 01 02 01 00 00 00"         // group NOT AND, one child
+                         " 00 06 02 00 00 00 61 62"   // condition LIKE, display "ab"
+                         " 30 00 00 00"               // column 48
+                         " 06 03 25 78 25"));         // text "%x%"
 }
 
 TEST_F(FilterStreamTest, ValueTagsAndPayloads)
@@ -101,7 +101,7 @@ TEST_F(FilterStreamTest, ValueTagsAndPayloads)
         {1000, "03e803"},
         {-32768, "030080"},
         {70000, "0470110100"},
-        {QVariant(qlonglong(1) << 40), "060d31303939353131363237373736"},   // as its text
+        {QVariant(qlonglong(1) << 40), "060d31303939353131363237373736"}, // as its text
         {false, "08"},
         {true, "09"},
         {1.0, "050000000000000080ff3f"},
@@ -111,16 +111,19 @@ TEST_F(FilterStreamTest, ValueTagsAndPayloads)
         {QDateTime(QDate(1899, 12, 30), QTime(0, 0)), "110000000000000000"},
         {QDateTime(QDate(1900, 1, 1), QTime(12, 0)), "110000000000000440"},
         {QStringLiteral("\u00e9"), "0601e9"},
-        {QStringLiteral("\u20ac \u2019\u2013"), "06048020" "9296"},   // Windows-1252 bytes
+        {QStringLiteral("\u20ac \u2019\u2013"), "06048020"
+                                                "9296"}, // Windows-1252 bytes
         {QStringLiteral("\u0416"), "12010000001604"},
-        {QVariantList{1, QStringLiteral("a")}, "01020202010601" "61"},
+        {QVariantList{1, QStringLiteral("a")}, "01020202010601"
+                                               "61"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value.toString().toStdString());
         EXPECT_EQ(valueBytes(c.value).toHex(), QByteArray(c.bytes));
     }
     // 2.25 days = 1 January 1900 06:00
-    EXPECT_EQ(readBack(QDateTime(QDate(1900, 1, 1), QTime(6, 0))).toDateTime(), QDateTime(QDate(1900, 1, 1), QTime(6, 0)));
+    EXPECT_EQ(readBack(QDateTime(QDate(1900, 1, 1), QTime(6, 0))).toDateTime(),
+              QDateTime(QDate(1900, 1, 1), QTime(6, 0)));
     // long 8-bit texts take a 4-byte length
     const QByteArray longText = valueBytes(QString(300, QLatin1Char('x')));
     EXPECT_EQ(longText.left(5).toHex(), QByteArray("0c2c010000"));
@@ -130,14 +133,38 @@ TEST_F(FilterStreamTest, ValueTagsAndPayloads)
 TEST_F(FilterStreamTest, EveryValueTypeRoundTrips)
 {
     const QVariant values[] = {
-        QVariant(), emptyValue(), 0, 127, -129, 32767, -32769, std::numeric_limits<int>::max(),
-        std::numeric_limits<int>::min(), 1.0 / 3, -0.0, 1e300, 4.9e-324, 123456.789e-200, QVariant(1.5f), QVariant::fromValue(Currency{-987654321}),
-        QDateTime(QDate(2003, 12, 31), QTime(23, 59, 59, 999)), QDateTime(QDate(1800, 2, 3), QTime(6, 30)),
-        QDateTime(QDate(9999, 12, 31), QTime(0, 0)), QDateTime(QDate(1, 1, 1), QTime(12, 0)), true, false,
-        QString(), QStringLiteral("it's"), QString(255, QLatin1Char('y')), QString(256, QLatin1Char('z')),
-        QStringLiteral("Zürich \u00ff"), QStringLiteral("Ко\u0434 \U0001F600"),
-        QStringLiteral("\u20ac \u2019 \u2013 \u201c \u201d"), QString(300, QChar(0x2014)),
-        QStringLiteral("\u0081\u008d\u009d"), QVariantList{},
+        QVariant(),
+        emptyValue(),
+        0,
+        127,
+        -129,
+        32767,
+        -32769,
+        std::numeric_limits<int>::max(),
+        std::numeric_limits<int>::min(),
+        1.0 / 3,
+        -0.0,
+        1e300,
+        4.9e-324,
+        123456.789e-200,
+        QVariant(1.5f),
+        QVariant::fromValue(Currency{-987654321}),
+        QDateTime(QDate(2003, 12, 31), QTime(23, 59, 59, 999)),
+        QDateTime(QDate(1800, 2, 3), QTime(6, 30)),
+        QDateTime(QDate(9999, 12, 31), QTime(0, 0)),
+        QDateTime(QDate(1, 1, 1), QTime(12, 0)),
+        true,
+        false,
+        QString(),
+        QStringLiteral("it's"),
+        QString(255, QLatin1Char('y')),
+        QString(256, QLatin1Char('z')),
+        QStringLiteral("Zürich \u00ff"),
+        QStringLiteral("Ко\u0434 \U0001F600"),
+        QStringLiteral("\u20ac \u2019 \u2013 \u201c \u201d"),
+        QString(300, QChar(0x2014)),
+        QStringLiteral("\u0081\u008d\u009d"),
+        QVariantList{},
         QVariantList{QVariant(), 1, QStringLiteral("x"), QVariantList{2.5, true}},
     };
     for (const QVariant& value : values) {
@@ -166,7 +193,8 @@ TEST_F(FilterStreamTest, ATreeRoundTripsWithKindsColumnsAndDisplayTexts)
         criteria.AddCondition(g, 48 + kind, TcxFilterOperatorKind(kind), QStringLiteral("d%1").arg(kind),
                               QStringLiteral("v%1").arg(kind));
     const QString text = roundTrip();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("NOT (((OriginalDuration BETWEEN 1 AND 5) OR (NOT ((ActivityCode1 NOT IN ('A', 'B')))) OR ()")))
+    EXPECT_TRUE(text.startsWith(
+        QStringLiteral("NOT (((OriginalDuration BETWEEN 1 AND 5) OR (NOT ((ActivityCode1 NOT IN ('A', 'B')))) OR ()")))
         << text.toStdString();
 
     // blank display texts are rebuilt by AddCondition
@@ -192,16 +220,32 @@ TEST_F(FilterStreamTest, ReadingReplacesTheTreeWithOneAnnouncement)
 TEST_F(FilterStreamTest, MissingMarkerAndUnknownColumns)
 {
     // no marker: the first integer is the root's child count, root kind AND
-    const QByteArray noMarker = hex("01000000" "00" "00" "00000000" "30000000" "0201");
+    const QByteArray noMarker = hex("01000000"
+                                    "00"
+                                    "00"
+                                    "00000000"
+                                    "30000000"
+                                    "0201");
     ReadCriteria(criteria, noMarker);
     ASSERT_EQ(criteria.Root()->Count(), 1);
     EXPECT_EQ(criteria.Root()->BoolOperatorKind(), fboAnd);
     EXPECT_EQ(criteria.BuildFilterText(), QStringLiteral("([Log#1] = 1)"));
-    EXPECT_EQ(WriteCriteria(criteria), hex("ffffffff00" "01000000" "00" "00" "00000000" "30000000" "0201"));
+    EXPECT_EQ(WriteCriteria(criteria), hex("ffffffff00"
+                                           "01000000"
+                                           "00"
+                                           "00"
+                                           "00000000"
+                                           "30000000"
+                                           "0201"));
 
     // column 999 is not in the view: the stream is refused when read
     try {
-        ReadCriteria(criteria, hex("01000000" "00" "00" "00000000" "e7030000" "0201"));
+        ReadCriteria(criteria, hex("01000000"
+                                   "00"
+                                   "00"
+                                   "00000000"
+                                   "e7030000"
+                                   "0201"));
         ADD_FAILURE() << "accepted";
     } catch (const FormatError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Can't build filter from source"));
@@ -212,9 +256,15 @@ TEST_F(FilterStreamTest, MissingMarkerAndUnknownColumns)
 TEST_F(FilterStreamTest, EightBitTextsAreInTheWindowsCodePage)
 {
     // A saved filter whose value and display text hold bytes 0x80, 0x92, 0x96.
-    const QByteArray bytes = hex("ffffffff00" "01000000"
-                                 "00" "00" "05000000" "8041929661"   // display "€A’–a"
-                                 "30000000" "0605" "8041929661");    // Log#1, value "€A’–a"
+    const QByteArray bytes = hex("ffffffff00"
+                                 "01000000"
+                                 "00"
+                                 "00"
+                                 "05000000"
+                                 "8041929661" // display "€A’–a"
+                                 "30000000"
+                                 "0605"
+                                 "8041929661"); // Log#1, value "€A’–a"
     ReadCriteria(criteria, bytes);
     const auto* condition = static_cast<TcxFilterCriteriaItem*>(criteria.Root()->Items(0));
     const QString expected = QStringLiteral("\u20acA\u2019\u2013a");
@@ -236,9 +286,9 @@ TEST_F(FilterStreamTest, EightBitTextsAreInTheWindowsCodePage)
 
 TEST_F(FilterStreamTest, NumbersThatNoFilterCanTestAreRefused)
 {
-    for (const QVariant& value : {QVariant(std::numeric_limits<double>::quiet_NaN()),
-                                  QVariant(std::numeric_limits<double>::infinity()),
-                                  QVariant(-std::numeric_limits<float>::infinity())}) {
+    for (const QVariant& value :
+         {QVariant(std::numeric_limits<double>::quiet_NaN()), QVariant(std::numeric_limits<double>::infinity()),
+          QVariant(-std::numeric_limits<float>::infinity())}) {
         SCOPED_TRACE(value.toString().toStdString());
         TcxDBDataFilterCriteria c(&columns);
         c.AddCondition(nullptr, 48, foEqual, "", value);
@@ -270,13 +320,26 @@ TEST_F(FilterStreamTest, MalformedStreamsFailAndChangeNothing)
     expectReadError(hex("ffffffff00010000000000ffffff7f"), "display length beyond the input");
     expectReadError(hex("ffffffff0001000000000000000000300000001200000040"), "UTF-16 length beyond the input");
     expectReadError(hex("ffffffff0001000000000000000000300000000106"), "array count without integer tag");
-    expectReadError(hex("ffffffff00010000000000000000003000000011" "00000000d0126341"), "date beyond year 9999");
+    expectReadError(hex("ffffffff00010000000000000000003000000011"
+                        "00000000d0126341"),
+                    "date beyond year 9999");
     expectReadError(hex("ffffffff00010000000000000000003000000011000000000000f87f"), "date NaN");
-    expectReadError(hex("ffffffff00010000000000000000003000000005" "000000000000c0ffff7f"), "extended NaN");
-    expectReadError(hex("ffffffff00010000000000000000003000000005" "0000000000000080ffff"), "extended -infinity");
-    expectReadError(hex("ffffffff0001000000000000000000300000000f" "0000807f"), "single infinity");
-    expectReadError(hex("ffffffff00010000000000000000003000000002" "01" "00"), "a byte after the end");
-    expectReadError(hex("ffffffff0000000000" "ffffffff0000000000"), "a second tree after the first");
+    expectReadError(hex("ffffffff00010000000000000000003000000005"
+                        "000000000000c0ffff7f"),
+                    "extended NaN");
+    expectReadError(hex("ffffffff00010000000000000000003000000005"
+                        "0000000000000080ffff"),
+                    "extended -infinity");
+    expectReadError(hex("ffffffff0001000000000000000000300000000f"
+                        "0000807f"),
+                    "single infinity");
+    expectReadError(hex("ffffffff00010000000000000000003000000002"
+                        "01"
+                        "00"),
+                    "a byte after the end");
+    expectReadError(hex("ffffffff0000000000"
+                        "ffffffff0000000000"),
+                    "a second tree after the first");
 
     // every proper prefix of a good stream is cut short
     ActivityFilterColumns cols;
@@ -298,7 +361,8 @@ TEST_F(FilterStreamTest, DeepNestingIsRefused)
     QByteArray deep = hex("ffffffff0001000000");
     for (int i = 0; i < 100000; ++i)
         deep += hex("010001000000");
-    deep += hex("0100" "00000000");
+    deep += hex("0100"
+                "00000000");
     try {
         ReadCriteria(criteria, deep);
         FAIL();

@@ -49,10 +49,7 @@ using orvane::testing::insertRow;
 
 namespace {
 
-int col(const char* name)
-{
-    return store::fieldIndex(QString::fromLatin1(name));
-}
+int col(const char* name) { return store::fieldIndex(QString::fromLatin1(name)); }
 
 filter::FilterDropDown* openDropDown()
 {
@@ -69,26 +66,14 @@ void saveShot(QWidget* widget, const QString& name)
         widget->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
-int entryCount(QListView* list)
-{
-    return list->model()->rowCount();
-}
+int entryCount(QListView* list) { return list->model()->rowCount(); }
 
-QString entryText(QListView* list, int row)
-{
-    return list->model()->index(row, 0).data().toString();
-}
+QString entryText(QListView* list, int row) { return list->model()->index(row, 0).data().toString(); }
 
-QRect entryRect(QListView* list, int row)
-{
-    return list->visualRect(list->model()->index(row, 0));
-}
+QRect entryRect(QListView* list, int row) { return list->visualRect(list->model()->index(row, 0)); }
 
 // Whether a list entry lies wholly inside the list's visible area.
-bool whollyShown(QListView* list, int row)
-{
-    return list->viewport()->rect().contains(entryRect(list, row));
-}
+bool whollyShown(QListView* list, int row) { return list->viewport()->rect().contains(entryRect(list, row)); }
 
 } // namespace
 
@@ -151,12 +136,23 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<orvane::testing::TempWorkDir>();
-        insertRow({{"ActivityID", "A"}, {"Log#1", "one A"}, {"OriginalDuration", 5.0},
-                   {"EarlyFinish", QDateTime(QDate(2024, 5, 3), QTime(0, 0))}, {"Flag", false}});
-        insertRow({{"ActivityID", "B"}, {"Log#1", "one B"}, {"Log#2", "x"}, {"OriginalDuration", 3.0},
-                   {"EarlyFinish", QDateTime(QDate(2024, 5, 2), QTime(0, 0))}, {"Flag", true}});
-        insertRow({{"ActivityID", "C"}, {"Log#1", "one C"}, {"Log#2", "x"}, {"OriginalDuration", 10.0},
-                   {"EarlyFinish", QDateTime(QDate(2024, 5, 1), QTime(0, 0))}, {"Flag", false}});
+        insertRow({{"ActivityID", "A"},
+                   {"Log#1", "one A"},
+                   {"OriginalDuration", 5.0},
+                   {"EarlyFinish", QDateTime(QDate(2024, 5, 3), QTime(0, 0))},
+                   {"Flag", false}});
+        insertRow({{"ActivityID", "B"},
+                   {"Log#1", "one B"},
+                   {"Log#2", "x"},
+                   {"OriginalDuration", 3.0},
+                   {"EarlyFinish", QDateTime(QDate(2024, 5, 2), QTime(0, 0))},
+                   {"Flag", true}});
+        insertRow({{"ActivityID", "C"},
+                   {"Log#1", "one C"},
+                   {"Log#2", "x"},
+                   {"OriginalDuration", 10.0},
+                   {"EarlyFinish", QDateTime(QDate(2024, 5, 1), QTime(0, 0))},
+                   {"Flag", false}});
         m_about = std::make_unique<shell::TAboutForm>();
         m_form = std::make_unique<shell::TMainForm>(m_about.get());
         m_form->show();
@@ -177,7 +173,7 @@ private slots:
     {
         grid::GridView& view = m_form->cxGridProject()->view();
         QVERIFY(view.filterButtonsVisible());
-        QVERIFY(panel().isHidden());   // fvNonEmpty and no conditions
+        QVERIFY(panel().isHidden()); // fvNonEmpty and no conditions
 
         const int id = col("ActivityID");
         view.ensureVisible(0, id);
@@ -211,7 +207,7 @@ private slots:
         dropDown = dropDownOf(id);
         QVERIFY(dropDown);
         QCOMPARE(dropDown->list()->currentIndex().data().toString(), QString("B"));
-        QTest::keyClick(dropDown->list(), Qt::Key_Home);   // "(All)"
+        QTest::keyClick(dropDown->list(), Qt::Key_Home); // "(All)"
         QTest::keyClick(dropDown->list(), Qt::Key_Return);
         QTRY_VERIFY(!openDropDown());
         QVERIFY(criteria().IsEmptyFilter());
@@ -251,9 +247,7 @@ private slots:
         table().fetchAll();
         const int id = col("ActivityID");
         for (int max : {0, 15}) {
-            filter::inOneChange(criteria(), [&] {
-                criteria().ClearConditions();
-            });
+            filter::inOneChange(criteria(), [&] { criteria().ClearConditions(); });
             link().setMaxDropDownCount(max);
             filter::FilterDropDown* dropDown = dropDownOf(id);
             QVERIFY(dropDown);
@@ -316,8 +310,8 @@ private slots:
         };
         QTest::keyClicks(dropDown, "z1");
         QCOMPARE(dropDown->searchBox()->text(), QString("z1"));
-        QCOMPARE(rows(), (QStringList{"(All)", "(Custom...)", "Z10", "Z11", "Z12", "Z13", "Z14", "Z15", "Z16",
-                                      "Z17", "Z18", "Z19"}));
+        QCOMPARE(rows(), (QStringList{"(All)", "(Custom...)", "Z10", "Z11", "Z12", "Z13", "Z14", "Z15", "Z16", "Z17",
+                                      "Z18", "Z19"}));
         QTest::keyClicks(dropDown, "9");
         QCOMPARE(rows(), (QStringList{"(All)", "(Custom...)", "Z19"}));
         QTest::keyClick(dropDown, Qt::Key_Backspace);
@@ -351,10 +345,10 @@ private slots:
         QTest::keyClick(dropDown, Qt::Key_Down);
         QCOMPARE(list->currentIndex().row(), 4);
         QTest::keyClick(dropDown, Qt::Key_Down);
-        QCOMPARE(list->currentIndex().row(), 4);   // "C", the last entry
+        QCOMPARE(list->currentIndex().row(), 4); // "C", the last entry
         for (int k = 0; k < 6; ++k)
             QTest::keyClick(dropDown, Qt::Key_Up);
-        QCOMPARE(list->currentIndex().row(), 0);   // "(All)", the first
+        QCOMPARE(list->currentIndex().row(), 0); // "(All)", the first
         QTest::keyClick(dropDown, Qt::Key_Down);
         QTest::keyClick(dropDown, Qt::Key_Down);
         QTest::keyClick(dropDown, Qt::Key_Enter);
@@ -375,17 +369,20 @@ private slots:
             sameLength << QString("i%1").arg(i % 10).repeated(8);
         QTest::newRow("none") << QStringList();
         QTest::newRow("empty text") << QStringList({""});
-        QTest::newRow("short wide, long narrow") << QStringList({"iiiiiiiiiiiiiiiiiiii", "WWWWW", "MMM", "..........", "l"});
+        QTest::newRow("short wide, long narrow")
+            << QStringList({"iiiiiiiiiiiiiiiiiiii", "WWWWW", "MMM", "..........", "l"});
         QTest::newRow("long narrow widest") << QStringList({"WW", "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii", "m"});
         QTest::newRow("one wide among many") << generated + QStringList({"WWWWWWWWWWWWWWWWW", "MMMMMMMMMMMMM"});
         QTest::newRow("one wide among many of one length") << sameLength + QStringList({"WWWWWWWWWWWWWWWW"});
         QTest::newRow("other scripts and full width")
-            << QStringList({QStringLiteral("\u6f22\u5b57\u6f22"), QStringLiteral("\uff37\uff37\uff37"), "iiiiiiiii", QStringLiteral("\u0627\u0644\u0639\u0631\u0628\u064a\u0629")});
+            << QStringList({QStringLiteral("\u6f22\u5b57\u6f22"), QStringLiteral("\uff37\uff37\uff37"), "iiiiiiiii",
+                            QStringLiteral("\u0627\u0644\u0639\u0631\u0628\u064a\u0629")});
         QTest::newRow("emoji among many") << generated + QStringList({QStringLiteral("\U0001F600").repeated(12)});
         QTest::newRow("marks, pairs and emoji")
             << QStringList({QStringLiteral("e\u0301e\u0301e\u0301"), QStringLiteral("\U0001F600\U0001F600"), "iii"});
         QTest::newRow("tabs and breaks") << QStringList({"a\tb", "x\ty\tz", "a\nbbbbbbbbbbbb", "abcdefghij"});
-        QTest::newRow("short entries first") << QStringList({"(All)", "(Custom...)", "(Blanks)", "(NonBlanks)", "7", "10"});
+        QTest::newRow("short entries first")
+            << QStringList({"(All)", "(Custom...)", "(Blanks)", "(NonBlanks)", "7", "10"});
     }
 
     void widestTextIsTheWidestOfAll()
@@ -468,7 +465,7 @@ private slots:
             QTest::keyClick(dropDown, Qt::Key_Escape);
             QTRY_VERIFY(!openDropDown());
         }
-        QCOMPARE(model.columnWidth(remaining), narrowWidth);   // a press on the button resized nothing
+        QCOMPARE(model.columnWidth(remaining), narrowWidth); // a press on the button resized nothing
         // A wide header keeps its caption part for sorting.
         const int description = col("Description");
         view.ensureVisible(0, description);
@@ -572,8 +569,8 @@ private slots:
             for (int i = 0; i < dialog.cbOperator1->count(); ++i)
                 ops << dialog.cbOperator1->itemText(i);
             QCOMPARE(ops, QStringList({"equals", "does not equal", "is less than", "is less than or equal to",
-                                       "is greater than", "is greater than or equal to", "like", "not like",
-                                       "is blank", "is not blank"}));
+                                       "is greater than", "is greater than or equal to", "like", "not like", "is blank",
+                                       "is not blank"}));
             QCOMPARE(dialog.cbOperator2->count(), 11);
             QVERIFY(dialog.rbAnd->isChecked());
             QCOMPARE(dialog.lblSingle->text(), QString("Use _ to represent any single character"));
@@ -598,9 +595,7 @@ private slots:
         QCOMPARE(shown(), QStringList({"A", "C"}));
 
         // Reopened it shows both with OR; OK replaces them and resets the root.
-        filter::inOneChange(criteria(), [&] {
-            criteria().Root()->SetBoolOperatorKind(fboOr);
-        });
+        filter::inOneChange(criteria(), [&] { criteria().Root()->SetBoolOperatorKind(fboOr); });
         TcxFilterDialog again(link(), log1);
         QCOMPARE(again.cbOperator1->currentText(), QString("equals"));
         QCOMPARE(qobject_cast<QLineEdit*>(again.edValue1)->text(), QString("one A"));
@@ -652,7 +647,7 @@ private slots:
         dialog.setOperator(1, DisplayOperator::Equals);
         QCOMPARE(edit->text(), QString("one"));
         QVERIFY(dialog.lblSeries->isHidden());
-        dialog.setOperator(2, DisplayOperator::NotLike);   // "not like" in the second row shows them again
+        dialog.setOperator(2, DisplayOperator::NotLike); // "not like" in the second row shows them again
         QVERIFY(!dialog.lblSeries->isHidden());
     }
 
@@ -680,10 +675,9 @@ private slots:
         auto* second = builder.addCondition(first);
         builder.setColumn(second, col("ActivityID"));
         builder.setValue(second, 0, "C");
-        QCOMPARE(builder.rowTexts(),
-                 QStringList({"Filter AND <root>", "  OriginalDuration between 10 and 5",
-                              "  OR applies to the following conditions", "    ActivityID equals A",
-                              "    ActivityID equals C"}));
+        QCOMPARE(builder.rowTexts(), QStringList({"Filter AND <root>", "  OriginalDuration between 10 and 5",
+                                                  "  OR applies to the following conditions", "    ActivityID equals A",
+                                                  "    ActivityID equals C"}));
 
         builder.apply();
         QVERIFY(criteria().Active());
@@ -710,8 +704,7 @@ private slots:
         const int finish = col("EarlyFinish");
         criteria().SetCurrentDateSource([] { return QDate(2024, 6, 1); });
         filter::inOneChange(criteria(), [&] {
-            criteria().AddCondition(nullptr, finish, foGreaterEqual, "x",
-                                    QDateTime(QDate(2024, 5, 2), QTime(0, 0)));
+            criteria().AddCondition(nullptr, finish, foGreaterEqual, "x", QDateTime(QDate(2024, 5, 2), QTime(0, 0)));
             criteria().SetActive(true);
         });
         const QString before = table().filter();
@@ -719,7 +712,7 @@ private slots:
         TfmFilterControlDialog builder(link());
         auto* relative = builder.addCondition(&builder.root());
         builder.setColumn(relative, finish);
-        builder.setOperator(relative, DisplayOperator::ThisYear);   // "is this year"
+        builder.setOperator(relative, DisplayOperator::ThisYear); // "is this year"
         auto* flag = builder.addCondition(&builder.root());
         builder.setColumn(flag, col("Flag"));
         builder.setValue(flag, 0, "True");
@@ -752,14 +745,14 @@ private slots:
             QCOMPARE(builder.windowTitle(), "Filter builder - [" + path + "]");
         }
         QVERIFY(QFile::exists(path));
-        QVERIFY(criteria().IsEmptyFilter());   // saving changes nothing in the grid
+        QVERIFY(criteria().IsEmptyFilter()); // saving changes nothing in the grid
 
         TfmFilterControlDialog opened(link());
         opened.openFile(path);
         QCOMPARE(opened.rowTexts(), saved);
         QCOMPARE(saved.at(1), QString("  Log#2 is not blank"));
         QCOMPARE(saved.at(3), QString("    Log#1 in (one A, one B)"));
-        QVERIFY(criteria().IsEmptyFilter());   // until Apply or Ok
+        QVERIFY(criteria().IsEmptyFilter()); // until Apply or Ok
         opened.apply();
         QCOMPARE(shown(), QStringList({"C"}));
 
@@ -846,7 +839,7 @@ private slots:
 
         QTest::mouseClick(panel().closeButton(), Qt::LeftButton);
         QVERIFY(criteria().IsEmptyFilter());
-        QVERIFY(criteria().Active());   // the close button leaves Active alone
+        QVERIFY(criteria().Active()); // the close button leaves Active alone
         QCOMPARE(shown(), QStringList({"A", "B", "C"}));
         QVERIFY(panel().isHidden());
 
@@ -883,7 +876,7 @@ private slots:
     {
         const auto openWithKey = [&](const std::function<void(TfmFilterControlDialog&)>& whileOpen) {
             bool seen = false;
-            QTimer answer;   // dropped with the scope, so that it cannot reach a later test
+            QTimer answer; // dropped with the scope, so that it cannot reach a later test
             answer.setSingleShot(true);
             connect(&answer, &QTimer::timeout, this, [&] {
                 auto* builder = qobject_cast<TfmFilterControlDialog*>(QApplication::activeModalWidget());
@@ -920,9 +913,7 @@ private slots:
         QTimer::singleShot(0, this, [&] {
             auto* dialog = qobject_cast<TcxFilterDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
-            filter::inOneChange(criteria(), [&] {
-                criteria().AddCondition(nullptr, 9999, foEqual, "q", "q");
-            });
+            filter::inOneChange(criteria(), [&] { criteria().AddCondition(nullptr, 9999, foEqual, "q", "q"); });
             QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
         });
         pickText(col("Log#1"), "(Custom...)");

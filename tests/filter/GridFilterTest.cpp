@@ -28,10 +28,7 @@ using orvane::testing::readValue;
 
 namespace {
 
-int col(const char* name)
-{
-    return store::fieldIndex(QString::fromLatin1(name));
-}
+int col(const char* name) { return store::fieldIndex(QString::fromLatin1(name)); }
 
 class GridFilterTest : public ::testing::Test {
 protected:
@@ -44,8 +41,10 @@ protected:
     {
         insertRow({{"ActivityID", "A"}, {"Log#1", "one A"}, {"OriginalDuration", 5.0}, {"Flag", false}});
         insertRow({{"ActivityID", "B"}, {"Log#1", "one B"}, {"Log#2", "x"}, {"OriginalDuration", 3.0}, {"Flag", true}});
-        insertRow({{"ActivityID", "C"}, {"Log#1", "one C"}, {"Log#2", "x"}, {"OriginalDuration", 5.0}, {"Flag", false}});
-        insertRow({{"ActivityID", "D"}, {"Log#1", "one D"}, {"Log#2", "y"}, {"OriginalDuration", 7.0}, {"Flag", false}});
+        insertRow(
+            {{"ActivityID", "C"}, {"Log#1", "one C"}, {"Log#2", "x"}, {"OriginalDuration", 5.0}, {"Flag", false}});
+        insertRow(
+            {{"ActivityID", "D"}, {"Log#1", "one D"}, {"Log#2", "y"}, {"OriginalDuration", 7.0}, {"Flag", false}});
         st = std::make_unique<store::ActivityStore>();
         st->ADOCon.open();
         st->taActivities.open();
@@ -108,7 +107,7 @@ TEST_F(GridFilterTest, PickedValueFiltersTheTableAndTheBulkStatementChangesExact
         const bool inGrid = id == "B" || id == "C";
         EXPECT_EQ(readValue(id, "Log#4"), inGrid ? QVariant("one " + id) : QVariant()) << id.toStdString();
     }
-    EXPECT_EQ(shown(), QStringList({"B", "C"}));   // the re-read keeps the filter
+    EXPECT_EQ(shown(), QStringList({"B", "C"})); // the re-read keeps the filter
 }
 
 TEST_F(GridFilterTest, EveryValueEntryShowsExactlyTheRowsWithThatText)
@@ -116,7 +115,8 @@ TEST_F(GridFilterTest, EveryValueEntryShowsExactlyTheRowsWithThatText)
     // Dates with times, numbers, true/false and texts: the rows shown after a
     // pick are the rows whose cell shows the picked text.
     insertRow({{"ActivityID", "E"}, {"EarlyFinish", QDateTime(QDate(2024, 3, 6), QTime(8, 30))}, {"Flag", true}});
-    insertRow({{"ActivityID", "F"}, {"EarlyFinish", QDateTime(QDate(2024, 3, 7), QTime(0, 0))}, {"OriginalDuration", 2.5}});
+    insertRow(
+        {{"ActivityID", "F"}, {"EarlyFinish", QDateTime(QDate(2024, 3, 7), QTime(0, 0))}, {"OriginalDuration", 2.5}});
     st->taActivities.requery();
     st->taActivities.fetchAll();
     for (const char* name : {"EarlyFinish", "Flag", "OriginalDuration", "Log#2", "ActivityID"}) {
@@ -144,7 +144,7 @@ TEST_F(GridFilterTest, PickedNumberIsTheRowsValueAndReplacesTheColumnsCondition)
 {
     const int duration = col("OriginalDuration");
     link->pick(duration, entry(duration, "7"));
-    link->pick(duration, entry(duration, "7"));   // the column's list now holds only 7
+    link->pick(duration, entry(duration, "7")); // the column's list now holds only 7
     EXPECT_EQ(texts(link->valueList(duration)), QStringList({"(All)", "(Custom...)", "7"}));
 
     link->pick(duration, entry(duration, "(All)"));
@@ -218,7 +218,7 @@ TEST_F(GridFilterTest, AllOnAColumnWithoutConditionAnnouncesOnceAndChangesNothin
     QSignalSpy announced(&criteria(), &filter::TcxDBDataFilterCriteria::filterChanged);
     link->pick(col("ActivityID"), entry(col("ActivityID"), "(All)"));
     EXPECT_EQ(announced.count(), 1);
-    EXPECT_FALSE(criteria().Active());   // "(All)" never switches the filter
+    EXPECT_FALSE(criteria().Active()); // "(All)" never switches the filter
     EXPECT_EQ(st->taActivities.filter(), QString("([Log#2] = 'x')"));
     EXPECT_EQ(criteria().Root()->Count(), 1);
     // A picked value switches the filter on again.
@@ -239,15 +239,14 @@ TEST_F(GridFilterTest, UnreadableFilterIsReportedAndTheTableKeepsItsFilter)
         }
     });
     // A condition on a column the view does not have writes no field name.
-    link->run([&] {
-        filter::inOneChange(criteria(), [&] { criteria().AddCondition(nullptr, 9999, foEqual, "q", "q"); });
-    });
+    link->run(
+        [&] { filter::inOneChange(criteria(), [&] { criteria().AddCondition(nullptr, 9999, foEqual, "q", "q"); }); });
     ASSERT_EQ(errors.size(), 1);
     EXPECT_FALSE(errors[0].isEmpty());
     EXPECT_EQ(st->taActivities.filter(), QString("([Log#2] = 'x')"));
     EXPECT_TRUE(st->taActivities.filtered());
     EXPECT_EQ(shown(), QStringList({"B", "C"}));
-    EXPECT_EQ(criteria().Root()->Count(), 2);   // the criteria keep the change
+    EXPECT_EQ(criteria().Root()->Count(), 2); // the criteria keep the change
 }
 
 TEST_F(GridFilterTest, SmartRefreshLeavesTheTableAlone)
@@ -267,7 +266,7 @@ TEST_F(GridFilterTest, ViewGoingAwayStopsPushes)
     filter::TcxDBDataFilterCriteria* c = &criteria();
     QSignalSpy destroyed(c, &QObject::destroyed);
     link.reset();
-    model.reset();   // frees the criteria it owns without touching the table
+    model.reset(); // frees the criteria it owns without touching the table
     EXPECT_EQ(destroyed.count(), 1);
     EXPECT_EQ(st->taActivities.filter(), QString("([Log#2] = 'x')"));
 }
@@ -283,39 +282,57 @@ TEST_F(GridFilterTest, SimpleCriteriaForTheCustomDialog)
     };
     const Case cases[] = {
         {"empty", [](auto&) {}, true},
-        {"two columns", [&](auto& c) {
+        {"two columns",
+         [&](auto& c) {
              c.AddCondition(nullptr, a, foEqual, "A", "A");
              c.AddCondition(nullptr, l, foLike, "x", "x");
-         }, true},
-        {"or root", [&](auto& c) {
+         },
+         true},
+        {"or root",
+         [&](auto& c) {
              c.Root()->SetBoolOperatorKind(fboOr);
              c.AddCondition(nullptr, a, foEqual, "A", "A");
-         }, false},
-        {"column twice", [&](auto& c) {
+         },
+         false},
+        {"column twice",
+         [&](auto& c) {
              c.AddCondition(nullptr, a, foEqual, "A", "A");
              c.AddCondition(nullptr, a, foEqual, "B", "B");
-         }, false},
-        {"between", [&](auto& c) { c.AddCondition(nullptr, a, foBetween, "A;B", QVariantList{"A", "B"}); }, false},
-        {"or group of two", [&](auto& c) {
+         },
+         false},
+        {"between",
+         [&](auto& c) {
+             c.AddCondition(nullptr, a, foBetween, "A;B", QVariantList{"A", "B"});
+         },
+         false},
+        {"or group of two",
+         [&](auto& c) {
              auto* g = c.AddGroup(nullptr, fboOr);
              c.AddCondition(g, a, foEqual, "A", "A");
              c.AddCondition(g, a, foEqual, "B", "B");
-         }, true},
-        {"group of two columns", [&](auto& c) {
+         },
+         true},
+        {"group of two columns",
+         [&](auto& c) {
              auto* g = c.AddGroup(nullptr, fboAnd);
              c.AddCondition(g, a, foEqual, "A", "A");
              c.AddCondition(g, l, foEqual, "x", "x");
-         }, false},
-        {"not group", [&](auto& c) {
+         },
+         false},
+        {"not group",
+         [&](auto& c) {
              auto* g = c.AddGroup(nullptr, fboNotAnd);
              c.AddCondition(g, a, foEqual, "A", "A");
              c.AddCondition(g, a, foEqual, "B", "B");
-         }, false},
-        {"group of three", [&](auto& c) {
+         },
+         false},
+        {"group of three",
+         [&](auto& c) {
              auto* g = c.AddGroup(nullptr, fboOr);
              for (const char* v : {"A", "B", "C"})
                  c.AddCondition(g, a, foEqual, v, v);
-         }, false},
+         },
+         false},
     };
     for (const Case& k : cases) {
         inOneChange(criteria(), [&] {
@@ -337,12 +354,9 @@ TEST(FilterDateText, TypedDatesReadBackAsTheGridShowsThem)
         QDateTime value;
     };
     const Case cases[] = {
-        {"C", QDateTime(QDate(2024, 3, 5), QTime(0, 0))},
-        {"C", QDateTime(QDate(2024, 3, 6), QTime(8, 30))},
-        {"en_US", QDateTime(QDate(2024, 3, 5), QTime(0, 0))},
-        {"en_US", QDateTime(QDate(1999, 12, 31), QTime(0, 0))},
-        {"en_US", QDateTime(QDate(2024, 3, 6), QTime(8, 30))},
-        {"de_DE", QDateTime(QDate(2031, 11, 2), QTime(17, 45))},
+        {"C", QDateTime(QDate(2024, 3, 5), QTime(0, 0))},      {"C", QDateTime(QDate(2024, 3, 6), QTime(8, 30))},
+        {"en_US", QDateTime(QDate(2024, 3, 5), QTime(0, 0))},  {"en_US", QDateTime(QDate(1999, 12, 31), QTime(0, 0))},
+        {"en_US", QDateTime(QDate(2024, 3, 6), QTime(8, 30))}, {"de_DE", QDateTime(QDate(2031, 11, 2), QTime(17, 45))},
         {"de_DE", QDateTime(QDate(1, 1, 1), QTime(0, 0))},
     };
     for (const Case& c : cases) {
@@ -418,7 +432,7 @@ TEST_F(GridFilterTest, DialogOperatorsMakeTheirOwnKindAndShowAgain)
     // Every operator a date column offers in the builder comes back as itself.
     for (D op : offeredDisplayOperators(store::FieldKind::Date, true)) {
         criteria().ClearConditions();
-        const QVariant value = takesNoValue(op) ? QVariant()
+        const QVariant value = takesNoValue(op)                            ? QVariant()
                                : isRangeOperator(op) || isListOperator(op) ? QVariant(QVariantList{day, day})
                                                                            : QVariant(day);
         const auto* condition = criteria().AddCondition(nullptr, start, kindOfDisplayOperator(op), "v", value);

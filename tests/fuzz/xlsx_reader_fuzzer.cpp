@@ -29,8 +29,8 @@ const char* const kDefaults[] = {
     "<worksheet><sheetData/></worksheet>",
 };
 const char* const kNames[] = {
-    "xl/worksheets/sheet1.xml", "xl/sharedStrings.xml", "xl/styles.xml", "xl/workbook.xml",
-    "xl/_rels/workbook.xml.rels", "xl/worksheets/sheet2.xml",
+    "xl/worksheets/sheet1.xml", "xl/sharedStrings.xml",       "xl/styles.xml",
+    "xl/workbook.xml",          "xl/_rels/workbook.xml.rels", "xl/worksheets/sheet2.xml",
 };
 
 QList<QByteArray> splitParts(const QByteArray& input)

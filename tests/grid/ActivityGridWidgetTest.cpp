@@ -65,8 +65,12 @@ void ActivityGridWidgetTest::init()
     dir = std::make_unique<TempWorkDir>();
     const QDateTime day(QDate(2026, 5, 4), QTime(0, 0));
     insertRow({{"ActivityID", "C300"}, {"Description", "third"}, {"EarlyFinish", day.addDays(3)}, {"Flag", false}});
-    insertRow({{"ActivityID", "A100"}, {"Description", "first"}, {"EarlyFinish", day.addDays(1)},
-               {"Log#1", "old line"}, {"OriginalDuration", 5.0}, {"Flag", false}});
+    insertRow({{"ActivityID", "A100"},
+               {"Description", "first"},
+               {"EarlyFinish", day.addDays(1)},
+               {"Log#1", "old line"},
+               {"OriginalDuration", 5.0},
+               {"Flag", false}});
     insertRow({{"ActivityID", "B200"}, {"Description", "second"}, {"EarlyFinish", day.addDays(2)}, {"Flag", true}});
     db = std::make_unique<store::ActivityStore>();
     db->openAtStartup([](const QString& m) { QFAIL(qPrintable(m)); });
@@ -151,7 +155,7 @@ void ActivityGridWidgetTest::typingIntoALogCellPostsToTheFile()
 // it), as in spreadsheet grids; they never leave the grid.
 void ActivityGridWidgetTest::tabMovesBetweenCells()
 {
-    auto* neighbour = new QLineEdit(grid.get());   // a next widget Tab could jump to
+    auto* neighbour = new QLineEdit(grid.get()); // a next widget Tab could jump to
     neighbour->show();
     const int row = viewRowOf("A100");
     QTest::mouseClick(viewport(), Qt::LeftButton, {}, cellCenter(row, logColumn(1)));
@@ -193,7 +197,7 @@ void ActivityGridWidgetTest::startColumnsShowWholeCaptionsAndValues()
 void ActivityGridWidgetTest::numberTooWideIsNotDrawnBlank()
 {
     const int row = viewRowOf("A100");
-    const int field = 2;   // OriginalDuration, 5
+    const int field = 2; // OriginalDuration, 5
     for (int width : {24, 8, 4}) {
         grid->model().resizeColumn(field, width);
         QCoreApplication::processEvents();
@@ -244,7 +248,7 @@ void ActivityGridWidgetTest::headerClickSortsAndRowKeysInsertNothing()
     QCOMPARE(ids(), QStringList({"A100", "B200", "C300"}));
     const QPoint descriptionHeader = view.columnHeaderRect(1).center();
     QTest::mouseClick(viewport(), Qt::LeftButton, {}, descriptionHeader);
-    QCOMPARE(ids(), QStringList({"A100", "B200", "C300"}));   // first, second, third
+    QCOMPARE(ids(), QStringList({"A100", "B200", "C300"})); // first, second, third
     QTest::mouseClick(viewport(), Qt::LeftButton, {}, descriptionHeader);
     QCOMPARE(ids(), QStringList({"C300", "B200", "A100"}));
     QCOMPARE(grid->model().column(1).sortOrder, SortOrder::Descending);
@@ -255,7 +259,7 @@ void ActivityGridWidgetTest::headerClickSortsAndRowKeysInsertNothing()
     QTest::keyClick(&view, Qt::Key_Delete);
     QTest::keyClick(&view, Qt::Key_Down);
     QTest::keyClick(&view, Qt::Key_Down);
-    QTest::keyClick(&view, Qt::Key_Down);   // past the last row: stays
+    QTest::keyClick(&view, Qt::Key_Down); // past the last row: stays
     QCOMPARE(db->taActivities.rowCount(), 3);
     QCOMPARE(grid->model().focusedRow(), 2);
 }
@@ -307,7 +311,7 @@ void ActivityGridWidgetTest::customizationWindowPagesAndLifetime()
     QCOMPARE(pages->tabText(1), QStringLiteral("Columns"));
     QCOMPARE(pages->currentIndex(), 1);
     QStringList listed = window->columnCaptions();
-    QCOMPARE(listed.size(), 40);   // 20 invisible data columns and all 20 code columns
+    QCOMPARE(listed.size(), 40); // 20 invisible data columns and all 20 code columns
     for (int k = 1; k <= 20; ++k)
         QVERIFY(listed.contains(QStringLiteral("ActivityCode%1").arg(k)));
     QVERIFY(!listed.contains(QStringLiteral("Description")));
@@ -400,7 +404,7 @@ void ActivityGridWidgetTest::anEditInProgressSurvivesRowsArriving()
     grid->resize(1000, 400);
     grid->show();
     QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
-    db->taActivities.requery();   // the first rows at once, the rest from the event loop
+    db->taActivities.requery(); // the first rows at once, the rest from the event loop
     QVERIFY(db->taActivities.isFetching());
 
     const int row = viewRowOf("A100");

@@ -44,21 +44,17 @@ QStringList captions(const GridViewModel& m, const QVector<int>& ids)
     return out;
 }
 
-QDateTime day(int d)
-{
-    return QDateTime(QDate(2026, 1, 1).addDays(d), QTime(0, 0));
-}
+QDateTime day(int d) { return QDateTime(QDate(2026, 1, 1).addDays(d), QTime(0, 0)); }
 
 // Fills P3Data with n rows whose EarlyFinish runs in a scrambled order
 // (every 7th row has none) and whose table order is A1..An.
 void fillScrambled(int n)
 {
-    execRaw(QStringLiteral(
-                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                "INSERT INTO P3Data (ActivityID, EarlyFinish, [Log#1], Flag) "
-                "SELECT 'A' || i, CASE WHEN i % 7 = 0 THEN NULL ELSE "
-                "strftime('%Y-%m-%dT%H:%M:%S', '2026-01-01', '+' || ((i * 7919) % 1000) || ' days') END, "
-                "'log ' || i, 0 FROM n")
+    execRaw(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                           "INSERT INTO P3Data (ActivityID, EarlyFinish, [Log#1], Flag) "
+                           "SELECT 'A' || i, CASE WHEN i % 7 = 0 THEN NULL ELSE "
+                           "strftime('%Y-%m-%dT%H:%M:%S', '2026-01-01', '+' || ((i * 7919) % 1000) || ' days') END, "
+                           "'log ' || i, 0 FROM n")
                 .arg(n));
 }
 
@@ -143,7 +139,7 @@ TEST(GridLayoutWidths, BandsShareTheirStatedWidthOrTakeTheirColumnsWidth)
         int bandWidth;
         std::vector<int> widths;
         std::vector<bool> visible;
-        std::vector<int> shown;   // on-screen widths of the visible columns
+        std::vector<int> shown; // on-screen widths of the visible columns
     };
     const Case cases[] = {
         {"no stated width", 0, {30, 50, 20}, {true, true, true}, {30, 50, 20}},
@@ -178,7 +174,7 @@ TEST(GridLayoutWidths, BandsShareTheirStatedWidthOrTakeTheirColumnsWidth)
 
 TEST_F(GridModelTest, RowsShowInEarlyFinishOrderWhileTheTableKeepsImportOrder)
 {
-    fillScrambled(3000);   // more than the first chunk: the rest merges in
+    fillScrambled(3000); // more than the first chunk: the rest merges in
     open();
     EXPECT_TRUE(table().isFetching());
     expectSortedByEarlyFinish();
@@ -258,8 +254,11 @@ TEST_F(GridModelTest, FocusFollowsTheTableAndMovesIt)
 
 TEST_F(GridModelTest, EditsPostToTheFileAtOnceAndReadOnlyColumnsRefuse)
 {
-    insertRow({{"ActivityID", "A1"}, {"Description", "old"}, {"OriginalDuration", 5.0},
-               {"EarlyFinish", day(3)}, {"Flag", false}});
+    insertRow({{"ActivityID", "A1"},
+               {"Description", "old"},
+               {"OriginalDuration", 5.0},
+               {"EarlyFinish", day(3)},
+               {"Flag", false}});
     insertRow({{"ActivityID", "A2"}, {"EarlyFinish", day(1)}, {"Flag", false}});
     open();
     const int a1 = model.viewRowOf(0);
@@ -301,7 +300,7 @@ TEST_F(GridModelTest, PostedRowTakesItsSortPlaceUnlessSmartRefreshIsOn)
     EXPECT_EQ(model.displayText(2, logColumn(1)), "a");
 
     model.setSmartRefresh(false);
-    model.setCellValue(1, logColumn(1), "e");   // A2
+    model.setCellValue(1, logColumn(1), "e"); // A2
     QStringList order;
     for (int v = 0; v < model.rowCount(); ++v)
         order << model.displayText(v, 0);
@@ -367,7 +366,7 @@ TEST_F(GridModelTest, DetachedViewShowsNothingAndReloadsOnReattach)
     EXPECT_EQ(resets, 0);
     model.reattachDataSource();
     ASSERT_EQ(model.rowCount(), 3);
-    EXPECT_EQ(model.displayText(0, 0), "A1");   // blank EarlyFinish first
+    EXPECT_EQ(model.displayText(0, 0), "A1"); // blank EarlyFinish first
     EXPECT_EQ(model.displayText(1, 0), "Z8");
 }
 
@@ -375,12 +374,12 @@ TEST_F(GridModelTest, TableFilterRestrictsTheRowsAndStaysSorted)
 {
     fillScrambled(600);
     open();
-    ASSERT_TRUE(table().isFetching());   // filtered while the first read still runs
+    ASSERT_TRUE(table().isFetching()); // filtered while the first read still runs
     model.applyTableFilter(QStringLiteral("[Log#1] LIKE 'log 1%'"), true);
     EXPECT_TRUE(table().filtered());
     EXPECT_EQ(table().filter(), "[Log#1] LIKE 'log 1%'");
     fetchEverything(table());
-    EXPECT_EQ(model.rowCount(), 1 + 10 + 100);   // 1, 10..19, 100..199
+    EXPECT_EQ(model.rowCount(), 1 + 10 + 100); // 1, 10..19, 100..199
     expectSortedByEarlyFinish();
     model.applyTableFilter(QStringLiteral("[Log#1] LIKE 'log 1%'"), false);
     fetchEverything(table());
@@ -391,12 +390,26 @@ TEST_F(GridModelTest, TableFilterRestrictsTheRowsAndStaysSorted)
 TEST_F(GridModelTest, CustomizationListFollowsCaptionsAndHiddenFlags)
 {
     applyActivityLayout(model);
-    const QStringList invisibleData = {"TotalFloat", "FreeFloat", "LateStart", "LateFinish", "ActualStart",
-                                       "ActualFinish", "ActualDuration", "SuspendDate", "ResumeDate",
-                                       "ActivityType", "EarlyConstraintType", "EarlyConstraintDate",
-                                       "LateConstraintType", "LateConstraintDate", "MandatoryConstraintType",
-                                       "MandatoryConstraintDate", "ExpectedFinishDate", "WBSCodeWithSeparators",
-                                       "FloatConstraintType", "WBSCode"};
+    const QStringList invisibleData = {"TotalFloat",
+                                       "FreeFloat",
+                                       "LateStart",
+                                       "LateFinish",
+                                       "ActualStart",
+                                       "ActualFinish",
+                                       "ActualDuration",
+                                       "SuspendDate",
+                                       "ResumeDate",
+                                       "ActivityType",
+                                       "EarlyConstraintType",
+                                       "EarlyConstraintDate",
+                                       "LateConstraintType",
+                                       "LateConstraintDate",
+                                       "MandatoryConstraintType",
+                                       "MandatoryConstraintDate",
+                                       "ExpectedFinishDate",
+                                       "WBSCodeWithSeparators",
+                                       "FloatConstraintType",
+                                       "WBSCode"};
     QStringList codes;
     for (int k = 1; k <= 20; ++k)
         codes << QStringLiteral("ActivityCode%1").arg(k);
@@ -416,7 +429,7 @@ TEST_F(GridModelTest, CustomizationListFollowsCaptionsAndHiddenFlags)
     EXPECT_EQ(captions(model, model.customizableColumns()), invisibleData);
 
     // A shown column leaves the list and keeps the place it was dropped at.
-    model.showColumnAt(4, 1);   // TotalFloat before Description
+    model.showColumnAt(4, 1); // TotalFloat before Description
     EXPECT_EQ(captions(model, model.visibleColumns(kInfoBand)).mid(0, 3),
               QStringList({"ActivityID", "TotalFloat", "Description"}));
     EXPECT_FALSE(model.customizableColumns().contains(4));
@@ -481,7 +494,7 @@ TEST_F(GridModelTest, RowKeysAllRowsAndWholeRowTexts)
 {
     fillScrambled(600);
     open();
-    ASSERT_FALSE(model.allRowsPresent());   // the rest comes from the event loop
+    ASSERT_FALSE(model.allRowsPresent()); // the rest comes from the event loop
     const qint64 key = model.rowKey(0);
     ASSERT_NE(key, 0);
     EXPECT_EQ(model.viewRowOfKey(key), 0);
@@ -511,7 +524,7 @@ TEST_F(GridModelTest, RowKeysAllRowsAndWholeRowTexts)
     EXPECT_FALSE(model.distinctValues(store::logColumn(1), &anyNull).empty());
     bool noneNull = true;
     model.distinctValues(0, &noneNull);
-    EXPECT_FALSE(noneNull);   // every activity has an ID
+    EXPECT_FALSE(noneNull); // every activity has an ID
     model.distinctValues(store::logColumn(99), &anyNull);
     EXPECT_TRUE(anyNull);
 }
@@ -522,13 +535,36 @@ TEST_F(GridModelTest, RowKeysAllRowsAndWholeRowTexts)
 // logs and logs with other letters take different roads.
 TEST_F(GridModelTest, DistinctTextsComeOnceInTheGridsTextOrder)
 {
-    const QString ae = QString::fromUtf8("\xC3\xA4"), bigAeB = QString::fromUtf8("\xC3\x84" "b");
-    const QStringList ascii{"b", "B", "a", "_", "A", "b", "Z", "a ", "[", "A", "generated activity 9",
-                            "Generated activity 10", "Generated Activity 9", "GENERATED ACTIVITY 10x",
+    const QString ae = QString::fromUtf8("\xC3\xA4"), bigAeB = QString::fromUtf8("\xC3\x84"
+                                                                                 "b");
+    const QStringList ascii{"b",
+                            "B",
+                            "a",
+                            "_",
+                            "A",
+                            "b",
+                            "Z",
+                            "a ",
+                            "[",
+                            "A",
+                            "generated activity 9",
+                            "Generated activity 10",
+                            "Generated Activity 9",
+                            "GENERATED ACTIVITY 10x",
                             "Generated activity 9"};
-    const QStringList asciiOrder{"[", "_", "A", "a", "a ", "B", "b", "Generated activity 10",
-                                 "GENERATED ACTIVITY 10x", "Generated Activity 9", "Generated activity 9",
-                                 "generated activity 9", "Z"};
+    const QStringList asciiOrder{"[",
+                                 "_",
+                                 "A",
+                                 "a",
+                                 "a ",
+                                 "B",
+                                 "b",
+                                 "Generated activity 10",
+                                 "GENERATED ACTIVITY 10x",
+                                 "Generated Activity 9",
+                                 "Generated activity 9",
+                                 "generated activity 9",
+                                 "Z"};
     struct Case {
         QStringList logs, expected;
     };

@@ -46,11 +46,11 @@ TEST(BulkStatements, OnlyTextsThatNameALogNumberAreAccepted)
     const QLocale c = QLocale::c();
     struct Case {
         QString text;
-        int number;   // 0: refused
+        int number; // 0: refused
     };
     const Case cases[] = {
-        {"1", 1}, {"99", 99}, {" 7 ", 7}, {"0", 0}, {"100", 0}, {"-1", 0}, {"", 0}, {"abc", 0},
-        {"7a", 0}, {"2,5", 0}, {"1]=[Log#2", 0},
+        {"1", 1}, {"99", 99}, {" 7 ", 7}, {"0", 0},   {"100", 0},       {"-1", 0},
+        {"", 0},  {"abc", 0}, {"7a", 0},  {"2,5", 0}, {"1]=[Log#2", 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text.toStdString());
@@ -93,22 +93,28 @@ protected:
 
     void SetUp() override
     {
-        insertRow({{"ActivityID", "A"}, {"Description", "desc A"}, {"Log#1", "one A"}, {"Log#2", "two A"},
-                   {"EarlyStart", QDateTime(QDate(2024, 3, 5), QTime(0, 0))}, {"OriginalDuration", 5.0},
-                   {"PercentComplete", 12.5}, {"CalendarID", "cal"}, {"ActivityCode1", "code A"},
+        insertRow({{"ActivityID", "A"},
+                   {"Description", "desc A"},
+                   {"Log#1", "one A"},
+                   {"Log#2", "two A"},
+                   {"EarlyStart", QDateTime(QDate(2024, 3, 5), QTime(0, 0))},
+                   {"OriginalDuration", 5.0},
+                   {"PercentComplete", 12.5},
+                   {"CalendarID", "cal"},
+                   {"ActivityCode1", "code A"},
                    {"Flag", false}});
-        insertRow({{"ActivityID", "B"}, {"Description", "desc B"}, {"Log#1", "one B"},
-                   {"EarlyStart", QDateTime(QDate(2024, 3, 6), QTime(8, 30))}, {"OriginalDuration", 3.0},
+        insertRow({{"ActivityID", "B"},
+                   {"Description", "desc B"},
+                   {"Log#1", "one B"},
+                   {"EarlyStart", QDateTime(QDate(2024, 3, 6), QTime(8, 30))},
+                   {"OriginalDuration", 3.0},
                    {"Flag", true}});
         insertRow({{"ActivityID", "C"}, {"Description", "desc C"}, {"Log#2", "two C"}, {"Flag", false}});
         st = std::make_unique<store::ActivityStore>();
         st->ADOCon.open();
         st->taActivities.open();
     }
-    void TearDown() override
-    {
-        QLocale::setDefault(QLocale::c());
-    }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
 };
 
 TEST_F(BulkCommandsTest, WithoutFilterEveryRowChangesAndTheSourceIsKept)
@@ -118,7 +124,7 @@ TEST_F(BulkCommandsTest, WithoutFilterEveryRowChangesAndTheSourceIsKept)
     EXPECT_EQ(st->qLog2Log.sqlText(), QString("UPDATE [P3Data] SET [Log#3] = [Log#1]"));
     EXPECT_EQ(readValue("A", "Log#3"), QVariant("one A"));
     EXPECT_EQ(readValue("B", "Log#3"), QVariant("one B"));
-    EXPECT_TRUE(readValue("C", "Log#3").isNull());   // a null source empties the target
+    EXPECT_TRUE(readValue("C", "Log#3").isNull()); // a null source empties the target
     EXPECT_EQ(readValue("A", "Log#1"), QVariant("one A"));
     // The re-read shows the new values.
     EXPECT_EQ(st->taActivities.value(0, store::logColumn(3)), QVariant("one A"));
@@ -164,7 +170,7 @@ TEST_F(BulkCommandsTest, RefusedStatementStillRequeriesOntoTheFirstRow)
     EXPECT_GE(scrolled.count(), 1);
     EXPECT_EQ(st->taActivities.state(), store::ActivityTable::State::Browse);
     EXPECT_EQ(readValue("C", "Log#5"), QVariant("typed"));
-    EXPECT_EQ(readValue("C", "Log#2"), QVariant("two C"));   // nothing else changed
+    EXPECT_EQ(readValue("C", "Log#2"), QVariant("two C")); // nothing else changed
 }
 
 TEST_F(BulkCommandsTest, FilterTextTheEngineCannotReadIsRefusedAndNothingChanges)
@@ -194,8 +200,8 @@ TEST_F(BulkCommandsTest, PendingEditIsPostedAfterTheStatement)
 // as the grid's date with its time of day, always with a four-digit year.
 TEST_F(BulkCommandsTest, CopiedDatesAndNumbersReadAsTheGridShowsThem)
 {
-    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany),
-                                  QLocale(QLocale::English, QLocale::UnitedStates)}) {
+    for (const QLocale& locale :
+         {QLocale::c(), QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates)}) {
         QLocale::setDefault(locale);
         SCOPED_TRACE(locale.name().toStdString());
         logedit::runBulkStatement(*st, logedit::dataToLogStatement("EarlyStart", "10"));

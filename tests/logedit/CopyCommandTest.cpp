@@ -31,8 +31,12 @@ protected:
     orvane::testing::TempWorkDir dir;
     void SetUp() override
     {
-        insertRow({{"ActivityID", "A"}, {"Description", "pour"}, {"Log#1", "one A"}, {"OriginalDuration", 5.0},
-                   {"ActivityCode3", "zone 3"}, {"Flag", true}});
+        insertRow({{"ActivityID", "A"},
+                   {"Description", "pour"},
+                   {"Log#1", "one A"},
+                   {"OriginalDuration", 5.0},
+                   {"ActivityCode3", "zone 3"},
+                   {"Flag", true}});
         insertRow({{"ActivityID", "B"}, {"Description", "form"}, {"Log#1", "one B"}, {"Flag", false}});
     }
 };
@@ -86,9 +90,9 @@ TEST_F(CopyCommandTest, RefusedStatementPrintsTheEngineMessage)
 
 TEST_F(CopyCommandTest, ArgumentsThatAreNotNumbersOrFieldsAreUsageErrors)
 {
-    for (const QStringList& args : {QStringList{"copy", "log2log", "1]=[Log#2", "3"},
-                                    QStringList{"copy", "data2log", "NoSuchField", "3"},
-                                    QStringList{"copy", "desc2log"}, QStringList{"copy", "move", "1", "2"}}) {
+    for (const QStringList& args :
+         {QStringList{"copy", "log2log", "1]=[Log#2", "3"}, QStringList{"copy", "data2log", "NoSuchField", "3"},
+          QStringList{"copy", "desc2log"}, QStringList{"copy", "move", "1", "2"}}) {
         const Result r = runBatch(args);
         EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
     }

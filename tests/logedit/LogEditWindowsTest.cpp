@@ -110,13 +110,25 @@ class LogEditWindowsTest : public QObject {
     {
         m_dir = std::make_unique<orvane::testing::TempWorkDir>();
         if (withRows) {
-            insertRow({{"ActivityID", "A"}, {"Description", "first"}, {"Log#1", "one A"}, {"Log#3", "three A"},
-                       {"Log#5", "five A"}, {"EarlyFinish", QDateTime(QDate(2024, 5, 3), QTime(0, 0))},
-                       {"ActivityCode1", "code A"}, {"CalendarID", "1"}, {"Flag", false}});
-            insertRow({{"ActivityID", "B"}, {"Description", "second"}, {"Log#1", "one B"},
-                       {"EarlyFinish", QDateTime(QDate(2024, 5, 2), QTime(0, 0))}, {"Flag", true}});
-            insertRow({{"ActivityID", "C"}, {"Description", "third"}, {"Log#1", "one C"},
-                       {"EarlyFinish", QDateTime(QDate(2024, 5, 1), QTime(0, 0))}, {"Flag", false}});
+            insertRow({{"ActivityID", "A"},
+                       {"Description", "first"},
+                       {"Log#1", "one A"},
+                       {"Log#3", "three A"},
+                       {"Log#5", "five A"},
+                       {"EarlyFinish", QDateTime(QDate(2024, 5, 3), QTime(0, 0))},
+                       {"ActivityCode1", "code A"},
+                       {"CalendarID", "1"},
+                       {"Flag", false}});
+            insertRow({{"ActivityID", "B"},
+                       {"Description", "second"},
+                       {"Log#1", "one B"},
+                       {"EarlyFinish", QDateTime(QDate(2024, 5, 2), QTime(0, 0))},
+                       {"Flag", true}});
+            insertRow({{"ActivityID", "C"},
+                       {"Description", "third"},
+                       {"Log#1", "one C"},
+                       {"EarlyFinish", QDateTime(QDate(2024, 5, 1), QTime(0, 0))},
+                       {"Flag", false}});
         }
         m_about = std::make_unique<shell::TAboutForm>();
         m_form = std::make_unique<shell::TMainForm>(m_about.get());
@@ -153,8 +165,7 @@ private slots:
         QVERIFY(!(f2l->windowFlags() & Qt::WindowCloseButtonHint));
         logedit::TFormAct2Log* fa = m_form->FormAct2Log();
         QCOMPARE(fa->windowTitle(), QString("Log & Description"));
-        QCOMPARE(childNamed<QRadioButton>(fa, "RadioButton2")->text(),
-                 QString("Log #                 to Description"));
+        QCOMPARE(childNamed<QRadioButton>(fa, "RadioButton2")->text(), QString("Log #                 to Description"));
         QVERIFY(childNamed<QRadioButton>(fa, "RadioButton1")->isChecked());
         // The second number box covers the blanks of its caption.
         const auto* overBlanks = childNamed<QSpinBox>(fa, "SpinEdit2");
@@ -321,7 +332,7 @@ private slots:
         QTest::mouseClick(dlg->ApplyBtn, Qt::LeftButton);
         QCOMPARE(readValue("A", "Log#1"), QVariant("new one"));
         QCOMPARE(readValue("A", "Log#2"), QVariant(longLine));
-        QCOMPARE(readValue("A", "Log#3"), QVariant(QString()));   // fewer lines than the range
+        QCOMPARE(readValue("A", "Log#3"), QVariant(QString())); // fewer lines than the range
         saveShot(dlg, "TMultyLogDlg-long-line");
         saveScreen("main-window-with-editor");
 
@@ -394,7 +405,8 @@ private slots:
     void rangePastTheLastLogPutsTheCaretAtTheEnd()
     {
         makeForm();
-        orvane::testing::execRaw("UPDATE P3Data SET [Log#98] = 'ninety-eight', [Log#99] = 'last' WHERE ActivityID = 'A'");
+        orvane::testing::execRaw(
+            "UPDATE P3Data SET [Log#98] = 'ninety-eight', [Log#99] = 'last' WHERE ActivityID = 'A'");
         table().requery();
         table().fetchAll();
         logedit::TMultyLogDlg* dlg = editor();
@@ -454,10 +466,10 @@ private slots:
         setBox(childNamed<QSpinBox>(dlg, "SpinEdit2"), 1);
         run(Command::MultyLog);
         // The grid's click on another row moves the table's current row.
-        m_form->cxGridProject()->model().setFocusedRow(0);   // C, first on screen
+        m_form->cxGridProject()->model().setFocusedRow(0); // C, first on screen
         QCOMPARE(dlg->lActivityID->text(), QString("C"));
         dlg->Memo1->setPlainText("unapplied");
-        run(Command::MultyLog);   // shown already: only brought to the front
+        run(Command::MultyLog); // shown already: only brought to the front
         QCOMPARE(dlg->Memo1->toPlainText(), QString("unapplied"));
         // A bulk command re-reads the table: the editor lands on the first row.
         logedit::TForm2Log* f2l = m_form->Form2Log();
@@ -475,8 +487,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("target");
         QTest::addColumn<bool>("byMouse");
-        const char* targets[] = {"log2log from", "log2log to", "desc2log", "log2desc", "data2log",
-                                 "editor first", "editor last"};
+        const char* targets[] = {"log2log from", "log2log to",   "desc2log",   "log2desc",
+                                 "data2log",     "editor first", "editor last"};
         for (const char* text : {"100", "ab", "", "-1", "0", "07", "99"})
             for (int target = 0; target < 7; ++target)
                 for (bool byMouse : {false, true})
@@ -520,8 +532,8 @@ private slots:
             for (int row = 0; row < 3; ++row) {
                 const QString& source = before.at(row * store::kColumnCount + sourceColumn);
                 const QString payload = source.section(':', 2);
-                expected[row * store::kColumnCount + targetColumn] = source.section(':', 0, 0) + ":"
-                                                                     + store::fieldName(targetColumn) + ":" + payload;
+                expected[row * store::kColumnCount + targetColumn] =
+                    source.section(':', 0, 0) + ":" + store::fieldName(targetColumn) + ":" + payload;
             }
         };
         if (target <= 4) {
@@ -554,7 +566,7 @@ private slots:
                 logedit::TFormAD2Log* d = m_form->FormAD2Log();
                 dialog = d, ok = childNamed<QPushButton>(d, "OkBtn"), box = childNamed<QSpinBox>(d, "SpinEdit");
                 command = Command::AD2Log;
-                copyColumn(store::logColumn(n), store::kActivityIdColumn);   // the first field, as offered
+                copyColumn(store::logColumn(n), store::kActivityIdColumn); // the first field, as offered
             }
             QTimer::singleShot(0, dialog, [&] {
                 QTRY_VERIFY(dialog->isVisible());
@@ -667,8 +679,12 @@ private slots:
     {
         makeForm(false);
         const QString breaks = QString("two\ntwo-b\r\nthree") + QChar::LineSeparator + "four";
-        insertRow({{"ActivityID", "A"}, {"Log#2", breaks}, {"Log#3", QString("")}, {"Log#5", "fi\u00a0ve"},
-                   {"Log#6", "six"}, {"Log#7", "seven"}});
+        insertRow({{"ActivityID", "A"},
+                   {"Log#2", breaks},
+                   {"Log#3", QString("")},
+                   {"Log#5", "fi\u00a0ve"},
+                   {"Log#6", "six"},
+                   {"Log#7", "seven"}});
         insertRow({{"ActivityID", "B"}});
         insertRow({{"ActivityID", "C"}});
         table().requery();
@@ -678,7 +694,7 @@ private slots:
         setBox(childNamed<QSpinBox>(dlg, "SpinEdit2"), 6);
         run(Command::MultyLog);
         QCOMPARE(dlg->lActivityID->text(), QString("A"));
-        QCOMPARE(dlg->Memo1->document()->blockCount(), 6);   // one line per log
+        QCOMPARE(dlg->Memo1->document()->blockCount(), 6); // one line per log
         QStringList before = tableBytes();
         QTest::mouseClick(dlg->ApplyBtn, Qt::LeftButton);
         QVERIFY(m_errors.isEmpty());
@@ -707,7 +723,7 @@ private slots:
         QCOMPARE(readValue("A", "Log#2"), QVariant("new two"));
         QCOMPARE(readValue("A", "Log#3"), QVariant(breaks + "!"));
         QCOMPARE(readValue("A", "Log#6"), QVariant("fi\u00a0ve"));
-        QCOMPARE(readValue("A", "Log#7"), QVariant("seven"));   // outside the range
+        QCOMPARE(readValue("A", "Log#7"), QVariant("seven")); // outside the range
     }
 
     void editorOnAnEmptyTable()

@@ -34,17 +34,16 @@ TEST(MultiLogRange, SliceOfTheLogValues)
         bool stoppedEarly;
     };
     const Case cases[] = {
-        {3, 7, {"three", "", "five", "", ""}, false},   // gaps show as empty lines
+        {3, 7, {"three", "", "five", "", ""}, false}, // gaps show as empty lines
         {5, 5, {"five"}, false},
-        {7, 3, {}, false},                              // first above last
-        {0, 5, {}, true},                               // below 1: nothing at all
-        {97, 120, {"", "", "ninety-nine"}, true},       // stops after 99
+        {7, 3, {}, false},                        // first above last
+        {0, 5, {}, true},                         // below 1: nothing at all
+        {97, 120, {"", "", "ninety-nine"}, true}, // stops after 99
         {100, 120, {}, true},
     };
     for (const Case& c : cases) {
         bool stopped = !c.stoppedEarly;
-        EXPECT_EQ(logedit::rangeLines(logValues(), c.first, c.last, &stopped), c.lines)
-            << c.first << ".." << c.last;
+        EXPECT_EQ(logedit::rangeLines(logValues(), c.first, c.last, &stopped), c.lines) << c.first << ".." << c.last;
         EXPECT_EQ(stopped, c.stoppedEarly) << c.first << ".." << c.last;
     }
 }
@@ -104,7 +103,7 @@ TEST(MultiLogRange, LinesAsShownAreNotWritten)
     loaded[1] = "two\ntwo-b";
     loaded[5] = "six";
     const QStringList shown = logedit::rangeLines(loaded, 1, 6);
-    EXPECT_EQ(shown.size(), 6);   // one line per log, the break shown as a mark
+    EXPECT_EQ(shown.size(), 6); // one line per log, the break shown as a mark
     EXPECT_TRUE(logedit::linesToApply(shown, 1, 6, loaded).isEmpty());
 
     QStringList edited = shown;
@@ -122,7 +121,7 @@ TEST(MultiLogRange, LinesAsShownAreNotWritten)
     const auto moved = logedit::linesToApply(split, 1, 6, loaded);
     ASSERT_EQ(moved.size(), 3);
     EXPECT_EQ(moved[0].number, 4);
-    EXPECT_EQ(moved[1].text, QString());   // log 5 gets the empty line 4 showed
+    EXPECT_EQ(moved[1].text, QString()); // log 5 gets the empty line 4 showed
     EXPECT_EQ(moved[2].text, QString("five"));
 }
 
@@ -181,9 +180,9 @@ TEST_F(MultiLogTableTest, RoundTripOfARangeWithALongLine)
     logedit::writeLogLines(st->taActivities, {"new three", longLine}, 3, 6);
     EXPECT_EQ(readValue("A", "Log#3"), QVariant("new three"));
     EXPECT_EQ(readValue("A", "Log#4"), QVariant(longLine));
-    EXPECT_EQ(readValue("A", "Log#5"), QVariant(QString()));   // emptied
+    EXPECT_EQ(readValue("A", "Log#5"), QVariant(QString())); // emptied
     EXPECT_EQ(readValue("A", "Log#6"), QVariant(QString()));
-    EXPECT_EQ(readValue("A", "Log#9"), QVariant("nine"));      // outside the range
+    EXPECT_EQ(readValue("A", "Log#9"), QVariant("nine")); // outside the range
     EXPECT_EQ(logedit::readLogValues(st->taActivities).at(3), longLine);
 }
 

@@ -49,23 +49,90 @@ TEST(ComVariant, ReadsEveryKindOfValueP3Delivers)
     const FromCase cases[] = {
         {"empty", [](VARIANT* v) { V_VT(v) = VT_EMPTY; }, QVariant()},
         {"null", [](VARIANT* v) { V_VT(v) = VT_NULL; }, nullVariant()},
-        {"text", [](VARIANT* v) { V_VT(v) = VT_BSTR; V_BSTR(v) = SysAllocString(L"Pour \u00e4 slab"); },
+        {"text",
+         [](VARIANT* v) {
+             V_VT(v) = VT_BSTR;
+             V_BSTR(v) = SysAllocString(L"Pour \u00e4 slab");
+         },
          QStringLiteral("Pour \u00e4 slab")},
-        {"empty text", [](VARIANT* v) { V_VT(v) = VT_BSTR; V_BSTR(v) = nullptr; }, QString()},
-        {"true", [](VARIANT* v) { V_VT(v) = VT_BOOL; V_BOOL(v) = VARIANT_TRUE; }, true},
-        {"false", [](VARIANT* v) { V_VT(v) = VT_BOOL; V_BOOL(v) = VARIANT_FALSE; }, false},
-        {"16-bit", [](VARIANT* v) { V_VT(v) = VT_I2; V_I2(v) = -32768; }, -32768},
-        {"32-bit", [](VARIANT* v) { V_VT(v) = VT_I4; V_I4(v) = 2147483647; }, 2147483647},
-        {"byte", [](VARIANT* v) { V_VT(v) = VT_UI1; V_UI1(v) = 200; }, 200},
-        {"single", [](VARIANT* v) { V_VT(v) = VT_R4; V_R4(v) = 2.5f; }, 2.5},
-        {"double", [](VARIANT* v) { V_VT(v) = VT_R8; V_R8(v) = 0.1; }, 0.1},
-        {"currency", [](VARIANT* v) { V_VT(v) = VT_CY; V_CY(v).int64 = -12345678; }, -1234.5678},
-        {"date and time", [](VARIANT* v) { V_VT(v) = VT_DATE; V_DATE(v) = 45000.75; },
+        {"empty text",
+         [](VARIANT* v) {
+             V_VT(v) = VT_BSTR;
+             V_BSTR(v) = nullptr;
+         },
+         QString()},
+        {"true",
+         [](VARIANT* v) {
+             V_VT(v) = VT_BOOL;
+             V_BOOL(v) = VARIANT_TRUE;
+         },
+         true},
+        {"false",
+         [](VARIANT* v) {
+             V_VT(v) = VT_BOOL;
+             V_BOOL(v) = VARIANT_FALSE;
+         },
+         false},
+        {"16-bit",
+         [](VARIANT* v) {
+             V_VT(v) = VT_I2;
+             V_I2(v) = -32768;
+         },
+         -32768},
+        {"32-bit",
+         [](VARIANT* v) {
+             V_VT(v) = VT_I4;
+             V_I4(v) = 2147483647;
+         },
+         2147483647},
+        {"byte",
+         [](VARIANT* v) {
+             V_VT(v) = VT_UI1;
+             V_UI1(v) = 200;
+         },
+         200},
+        {"single",
+         [](VARIANT* v) {
+             V_VT(v) = VT_R4;
+             V_R4(v) = 2.5f;
+         },
+         2.5},
+        {"double",
+         [](VARIANT* v) {
+             V_VT(v) = VT_R8;
+             V_R8(v) = 0.1;
+         },
+         0.1},
+        {"currency",
+         [](VARIANT* v) {
+             V_VT(v) = VT_CY;
+             V_CY(v).int64 = -12345678;
+         },
+         -1234.5678},
+        {"date and time",
+         [](VARIANT* v) {
+             V_VT(v) = VT_DATE;
+             V_DATE(v) = 45000.75;
+         },
          QDateTime(QDate(2023, 3, 15), QTime(18, 0))},
-        {"date before 1900", [](VARIANT* v) { V_VT(v) = VT_DATE; V_DATE(v) = -1.25; },
+        {"date before 1900",
+         [](VARIANT* v) {
+             V_VT(v) = VT_DATE;
+             V_DATE(v) = -1.25;
+         },
          QDateTime(QDate(1899, 12, 29), QTime(6, 0))},
-        {"null object", [](VARIANT* v) { V_VT(v) = VT_DISPATCH; V_DISPATCH(v) = nullptr; }, objectVariant(nullptr)},
-        {"by reference", [](VARIANT* v) { V_VT(v) = VT_I4 | VT_BYREF; V_I4REF(v) = &byReference; }, 77},
+        {"null object",
+         [](VARIANT* v) {
+             V_VT(v) = VT_DISPATCH;
+             V_DISPATCH(v) = nullptr;
+         },
+         objectVariant(nullptr)},
+        {"by reference",
+         [](VARIANT* v) {
+             V_VT(v) = VT_I4 | VT_BYREF;
+             V_I4REF(v) = &byReference;
+         },
+         77},
     };
     for (const FromCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,7 +176,9 @@ TEST(ComVariant, ValuesSurviveTheWayThereAndBack)
     }
     // A value with no VARIANT form is refused, not passed as something else.
     Variant list;
-    EXPECT_EQ(errorOf([&] { com::toVariant(QVariantList{1, 2}, list.get(), noObjects()); }),
+    EXPECT_EQ(errorOf([&] {
+                  com::toVariant(QVariantList{1, 2}, list.get(), noObjects());
+              }),
               QStringLiteral("Type mismatch."));
 }
 
@@ -139,13 +208,15 @@ protected:
     {
         // The samples' users list, for both copies of the simulator (this
         // program's and the server's), which read it when first used.
-        qputenv("P3SIM_USERS",
-                QDir::toNativeSeparators(orvane::testing::kSampleProjects + QStringLiteral("/p3users.json")).toLocal8Bit());
+        qputenv(
+            "P3SIM_USERS",
+            QDir::toNativeSeparators(orvane::testing::kSampleProjects + QStringLiteral("/p3users.json")).toLocal8Bit());
         const QString dll = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("p3sim-com.dll"));
         HMODULE module = LoadLibraryW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(dll).utf16()));
         ASSERT_NE(module, nullptr) << dll.toStdString();
         using Register = HRESULT(WINAPI*)();
-        auto registerServer = reinterpret_cast<Register>(reinterpret_cast<void*>(GetProcAddress(module, "DllRegisterServer")));
+        auto registerServer =
+            reinterpret_cast<Register>(reinterpret_cast<void*>(GetProcAddress(module, "DllRegisterServer")));
         ASSERT_NE(registerServer, nullptr);
         ASSERT_EQ(registerServer(), S_OK);
     }
@@ -183,9 +254,8 @@ TEST_F(ComSession, DeliversWhatTheServerHolds)
                 values << activity.get(member);
             forEachElement(activity.object(m::ActivityCodes),
                            [&](const P3Object& code) { values << code.get(m::Value); });
-            forEachElement(activity.object(m::ActivityLogs), [&](const P3Object& log) {
-                values << log.get(m::SequenceNumber) << log.get(m::Text);
-            });
+            forEachElement(activity.object(m::ActivityLogs),
+                           [&](const P3Object& log) { values << log.get(m::SequenceNumber) << log.get(m::Text); });
         });
         session.call(m::CloseProject, project);
         session.invoke(m::Logout);
@@ -241,7 +311,7 @@ TEST_F(ComSession, ServerErrorsArriveWithTheServersText)
     const P3Object session(com::createObject(kP3SessionProgId));
     const P3Object reference(p3sim::createSession());
     const auto failingCalls = std::vector<std::function<void(const P3Object&)>>{
-        [](const P3Object& s) { s.get(m::ProjectAbstracts); },   // nobody signed in
+        [](const P3Object& s) { s.get(m::ProjectAbstracts); }, // nobody signed in
         [](const P3Object& s) { s.call(m::Login, "PLANNER", "WRONG", false); },
         [](const P3Object& s) { s.invoke(Member{QStringLiteral("NoSuchMember")}); },
         [](const P3Object& s) { s.call(m::OpenProject, "NOPE"); },

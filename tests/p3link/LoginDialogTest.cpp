@@ -135,9 +135,11 @@ void LoginDialogTest::centredOnScreen()
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     const QPoint screenCentre = dlg.screen()->availableGeometry().center();
     const QPoint dialogCentre = dlg.frameGeometry().center();
-    QVERIFY2((screenCentre - dialogCentre).manhattanLength() <= 2,
-             qPrintable(QStringLiteral("%1,%2 vs %3,%4").arg(screenCentre.x()).arg(screenCentre.y())
-                            .arg(dialogCentre.x()).arg(dialogCentre.y())));
+    QVERIFY2((screenCentre - dialogCentre).manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2 vs %3,%4")
+                                                                                  .arg(screenCentre.x())
+                                                                                  .arg(screenCentre.y())
+                                                                                  .arg(dialogCentre.x())
+                                                                                  .arg(dialogCentre.y())));
 }
 
 QString LoginDialogTest::runImportSignIn(P3Credentials& credentials, const std::optional<P3Credentials>& answer,
@@ -177,13 +179,12 @@ void LoginDialogTest::signInThroughTheDialog()
     QCOMPARE(shown.password, QStringLiteral("OLD"));
     QCOMPARE(credentials.user, QStringLiteral("PLANNER"));
     QCOMPARE(credentials.password, QStringLiteral("SCHEDULE"));
-    QCOMPARE(p3sim::control().callLines().first(),
-             QStringLiteral("Session.CurrentUser()"));
+    QCOMPARE(p3sim::control().callLines().first(), QStringLiteral("Session.CurrentUser()"));
     QCOMPARE(p3sim::control().callCount(QStringLiteral("Login")), 1);
     QCOMPARE(p3sim::control().callCount(QStringLiteral("Logout")), 1);
     QVERIFY(m_session.isNull());
     for (QWidget* w : QApplication::topLevelWidgets())
-        QVERIFY(!qobject_cast<TLoginDlg*>(w));   // destroyed after use
+        QVERIFY(!qobject_cast<TLoginDlg*>(w)); // destroyed after use
 }
 
 void LoginDialogTest::cancelInTheDialog()

@@ -12,13 +12,9 @@ namespace m = orvane::p3link::member;
 TEST(IsNothing, TellsNothingFromEmptyValues)
 {
     const std::pair<QVariant, bool> cases[] = {
-        {QVariant(), true},
-        {nullVariant(), true},
-        {objectVariant(nullptr), true},
-        {QVariant(QString()), false},   // an empty text is a value
-        {QVariant(0), false},
-        {QVariant(false), false},
-        {objectVariant(p3sim::createSession()), false},
+        {QVariant(), true},           {nullVariant(), true},    {objectVariant(nullptr), true},
+        {QVariant(QString()), false}, // an empty text is a value
+        {QVariant(0), false},         {QVariant(false), false}, {objectVariant(p3sim::createSession()), false},
     };
     for (const auto& [value, nothing] : cases)
         EXPECT_EQ(isNothing(value), nothing) << value.typeName();

@@ -162,8 +162,8 @@ TEST_F(P3OperationsTest, EveryDataFieldLandsInItsOwnColumn)
     };
     const struct {
         const char* field;
-        QJsonValue p3;        // as the project file holds it
-        QVariant stored;      // as the table reads it back
+        QJsonValue p3;   // as the project file holds it
+        QVariant stored; // as the table reads it back
     } fields[] = {
         {"ActivityID", "F28", "F28"},
         {"Description", "Every field differs", "Every field differs"},
@@ -370,7 +370,7 @@ TEST_F(P3OperationsTest, FailedImportLeavesThePreviousTable)
     const std::vector<Case> cases = {
         {"first activity's logs", "Activity.ActivityLogs", 1},
         {"midway", "Activity.ActivityLogs", 150},
-        {"last activity's text", "Log.Text", 0},   // 0: the last Text call of a full import
+        {"last activity's text", "Log.Text", 0}, // 0: the last Text call of a full import
         {"cursor", "Cursor.GetNext", 305},
         {"code names", "ActivityCode.Name", 1},
     };
@@ -640,7 +640,8 @@ QList<QByteArray> logShapeLines()
 {
     QByteArray many = R"({"ActivityID":"MANY","Description":"ten thousand","logs":[)";
     for (int n = 1; n <= 10000; ++n)
-        many += (n > 1 ? "," : "") + QByteArray("[") + QByteArray::number(n) + ",\"log " + QByteArray::number(n) + "\"]";
+        many +=
+            (n > 1 ? "," : "") + QByteArray("[") + QByteArray::number(n) + ",\"log " + QByteArray::number(n) + "\"]";
     many += "]}";
     return {
         R"({"ActivityID":"PLAIN","Description":"plain","logs":[[1,"one"],[3,"three"]]})",
@@ -713,7 +714,9 @@ TEST_F(RoundTripTest, ChangedActivitiesKeepTheLogsTheTableCannotHold)
 
     const QList<QJsonObject> lines = p3Lines();
     ASSERT_EQ(lines.size(), 7);
-    auto logsOf = [&](int line) { return QJsonDocument(lines[line].value("logs").toArray()).toJson(QJsonDocument::Compact); };
+    auto logsOf = [&](int line) {
+        return QJsonDocument(lines[line].value("logs").toArray()).toJson(QJsonDocument::Compact);
+    };
     EXPECT_EQ(logsOf(0), R"([[1,"one"],[3,"three"]])");
     // The numbers the table has no column for stay, whole or not.
     EXPECT_EQ(logsOf(1), R"([[0,"zero"],[100,"hundred"],[-1,"neg"],[2.5,"half"],[3,"three"],[7,"new seven"]])");
@@ -734,7 +737,8 @@ TEST_F(RoundTripTest, IdsThatAreNotUniqueAreLeftAloneAndListed)
     // A second local row for PLAIN: which one is PLAIN's cannot be told.
     // TWIN keeps one local row, but two P3 activities bear its ID.
     orvane::testing::insertRow({{"ActivityID", "PLAIN"}, {"Log#1", "other"}});
-    orvane::testing::execRaw("DELETE FROM P3Data WHERE rowid = (SELECT max(rowid) FROM P3Data WHERE ActivityID = 'TWIN')");
+    orvane::testing::execRaw(
+        "DELETE FROM P3Data WHERE rowid = (SELECT max(rowid) FROM P3Data WHERE ActivityID = 'TWIN')");
     orvane::testing::execRaw("UPDATE P3Data SET [Log#2] = 'changed' WHERE ActivityID IN ('PLAIN', 'TWIN')");
     WriteBackResult result;
     ASSERT_EQ(save(SaveTarget::ChosenProject, ScriptedChooser::project("SHAP"), &result), QString());
@@ -775,12 +779,17 @@ TEST_F(P3OperationsTest, SaveFaultLeavesEachActivityWhollyOldOrNew)
     struct Case {
         const char* member;
         int call;
-        bool sessionError;   // the failure is in the sign-out, after every write
+        bool sessionError; // the failure is in the sign-out, after every write
     };
     const std::vector<Case> cases = {
-        {"ActivityLogs.Remove", 3, false}, {"NewItem", 2, false},  {"Text=", 4, false},
-        {"SequenceNumber=", 5, false},     {"ActivityLogs.Add", 6, false}, {"Activities.Update", 1, false},
-        {"Activities.Update", 3, false},   {"Logout", 1, true},
+        {"ActivityLogs.Remove", 3, false},
+        {"NewItem", 2, false},
+        {"Text=", 4, false},
+        {"SequenceNumber=", 5, false},
+        {"ActivityLogs.Add", 6, false},
+        {"Activities.Update", 1, false},
+        {"Activities.Update", 3, false},
+        {"Logout", 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.member) + " #" + std::to_string(c.call));

@@ -17,8 +17,8 @@ namespace orvane::testing {
 
 class ScriptedChooser : public p3link::ProjectChooser {
 public:
-    std::optional<p3link::ProjectChoice> choice;   // nullopt: Cancel
-    std::optional<QString> filterId;               // the line chosen by its ID; nullopt: Cancel
+    std::optional<p3link::ProjectChoice> choice; // nullopt: Cancel
+    std::optional<QString> filterId;             // the line chosen by its ID; nullopt: Cancel
     QString path;
     QStringList filterLinesShown;
     int projectAsked = 0;
@@ -62,17 +62,53 @@ public:
     int progress = -1;
     int activityCount = -1;
 
-    void showProject(const QString& c, const QString& f) override { caption = c; folder = f; events << "project"; }
-    void restoreProject() override { caption.clear(); folder.clear(); events << "restore"; }
-    void beginBusy() override { ++busy; events << "busy"; }
-    void endBusy() override { --busy; events << "idle"; }
+    void showProject(const QString& c, const QString& f) override
+    {
+        caption = c;
+        folder = f;
+        events << "project";
+    }
+    void restoreProject() override
+    {
+        caption.clear();
+        folder.clear();
+        events << "restore";
+    }
+    void beginBusy() override
+    {
+        ++busy;
+        events << "busy";
+    }
+    void endBusy() override
+    {
+        --busy;
+        events << "idle";
+    }
     void showCodeColumn(int column, const QString& name) override { shownCodes.emplace_back(column, name); }
     void hideCodeColumn(int column) override { hiddenCodes.push_back(column); }
-    void detachGrid() override { ++detached; events << "detach"; }
-    void reattachGrid() override { --detached; events << "reattach"; }
-    void showProgress(int maximum) override { progressVisible = true; progressMax = maximum; progress = 0; events << "progress"; }
+    void detachGrid() override
+    {
+        ++detached;
+        events << "detach";
+    }
+    void reattachGrid() override
+    {
+        --detached;
+        events << "reattach";
+    }
+    void showProgress(int maximum) override
+    {
+        progressVisible = true;
+        progressMax = maximum;
+        progress = 0;
+        events << "progress";
+    }
     void setProgress(int position) override { progress = position; }
-    void hideProgress() override { progressVisible = false; events << "noprogress"; }
+    void hideProgress() override
+    {
+        progressVisible = false;
+        events << "noprogress";
+    }
     void setStatus(const QString& text) override { status = text; }
     void countActivities(int count) override { activityCount = count; }
     void showErrorList(const QStringList& lines) override { errorLists.push_back(lines); }
@@ -106,8 +142,9 @@ inline void writeProjectLines(const QString& folder, const QString& group, const
     for (const QString& name : codeNames)
         codes.append(QJsonObject{{"name", name}, {"title", name}});
     const QString activitiesFile = group + QStringLiteral(".activities.jsonl");
-    const QJsonObject header{{"format", "p3sim-project"}, {"version", 1}, {"title", group + " title"},
-                             {"activityCodes", codes}, {"filters", QJsonArray()}, {"activities", activitiesFile}};
+    const QJsonObject header{{"format", "p3sim-project"}, {"version", 1},
+                             {"title", group + " title"}, {"activityCodes", codes},
+                             {"filters", QJsonArray()},   {"activities", activitiesFile}};
     QFile h(folder + QLatin1Char('/') + group + QStringLiteral("dir.p3"));
     h.open(QIODevice::WriteOnly);
     h.write(QJsonDocument(header).toJson());
@@ -125,8 +162,8 @@ inline void writeProject(const QString& folder, const QString& group, const QStr
         QJsonArray logs;
         for (const auto& [n, text] : t.logs)
             logs.append(QJsonArray{n, text});
-        const QJsonObject line{{"ActivityID", t.id}, {"Description", t.description}, {"codes", t.codes},
-                               {"logs", logs}};
+        const QJsonObject line{
+            {"ActivityID", t.id}, {"Description", t.description}, {"codes", t.codes}, {"logs", logs}};
         lines << QJsonDocument(line).toJson(QJsonDocument::Compact);
     }
     writeProjectLines(folder, group, codeNames, lines);

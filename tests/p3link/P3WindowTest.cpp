@@ -78,15 +78,9 @@ void clickButton(QWidget* dialog, const char* name)
 
 // The project picker's list as a user sees it: the project rows, below the
 // hidden row 0.
-QTableWidget* projectList(QWidget* picker)
-{
-    return childNamed<QTableWidget>(picker, "StrGrid");
-}
+QTableWidget* projectList(QWidget* picker) { return childNamed<QTableWidget>(picker, "StrGrid"); }
 
-int projectRowCount(QWidget* picker)
-{
-    return projectList(picker)->rowCount() - 1;
-}
+int projectRowCount(QWidget* picker) { return projectList(picker)->rowCount() - 1; }
 
 QString projectCell(QWidget* picker, int row, int column)
 {
@@ -126,33 +120,37 @@ void clickFilterLine(QWidget* filters, int row)
 // is no such row) and Ok, or Cancel when group is null.
 void answerPicker(const QString& group, const QString& sub = QStringLiteral(" "), bool useFilter = false)
 {
-    onNextModal([=](QWidget* picker) {
-        if (group.isNull()) {
-            clickButton(picker, "bCancel");
-            return;
-        }
-        auto* check = childNamed<QCheckBox>(picker, "CheckFilter");
-        if (check->isChecked() != useFilter)
-            QTest::mouseClick(check, Qt::LeftButton, Qt::NoModifier, QPoint(6, check->height() / 2));
-        const int row = rowOf(picker, group, sub);
-        if (row >= 0)
-            clickProjectRow(picker, row);
-        clickButton(picker, "bOk");
-    }, "orvane::p3link::TP3OpenDlg");
+    onNextModal(
+        [=](QWidget* picker) {
+            if (group.isNull()) {
+                clickButton(picker, "bCancel");
+                return;
+            }
+            auto* check = childNamed<QCheckBox>(picker, "CheckFilter");
+            if (check->isChecked() != useFilter)
+                QTest::mouseClick(check, Qt::LeftButton, Qt::NoModifier, QPoint(6, check->height() / 2));
+            const int row = rowOf(picker, group, sub);
+            if (row >= 0)
+                clickProjectRow(picker, row);
+            clickButton(picker, "bOk");
+        },
+        "orvane::p3link::TP3OpenDlg");
 }
 
 // Answers "Log & Description" with "Description to Log #" and the number,
 // typed and clicked as a user does.
 void answerDescriptionToLog(const QString& number)
 {
-    onNextModal([number](QWidget* dialog) {
-        QTest::mouseClick(childNamed<QRadioButton>(dialog, "RadioButton1"), Qt::LeftButton);
-        auto* box = childNamed<QSpinBox>(dialog, "SpinEdit1");
-        box->setFocus();
-        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(box, number);
-        clickButton(dialog, "OkBtn");
-    }, "orvane::logedit::TFormAct2Log");
+    onNextModal(
+        [number](QWidget* dialog) {
+            QTest::mouseClick(childNamed<QRadioButton>(dialog, "RadioButton1"), Qt::LeftButton);
+            auto* box = childNamed<QSpinBox>(dialog, "SpinEdit1");
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, number);
+            clickButton(dialog, "OkBtn");
+        },
+        "orvane::logedit::TFormAct2Log");
 }
 
 // Sets logs of activities in a project file, as a colleague's P3 would.
@@ -199,7 +197,8 @@ class P3WindowTest : public QObject {
         if (m_shots.isEmpty())
             return;
         QApplication::processEvents();
-        w.grab().save(QDir(m_shots).filePath(QStringLiteral("%1-%2.png").arg(++m_shot, 2, 10, QLatin1Char('0')).arg(name)));
+        w.grab().save(
+            QDir(m_shots).filePath(QStringLiteral("%1-%2.png").arg(++m_shot, 2, 10, QLatin1Char('0')).arg(name)));
     }
 
 private slots:
@@ -246,7 +245,7 @@ private slots:
         QCOMPARE(m_session.text(m::CurrentProjectPath), m_projects);
         QCOMPARE(projectRowCount(&picker), 6);
         QCOMPARE(projectCell(&picker, 0, 0), QString("CAMP"));
-        QCOMPARE(projectCell(&picker, 0, 1), QString(" "));   // the group itself
+        QCOMPARE(projectCell(&picker, 0, 1), QString(" ")); // the group itself
         QCOMPARE(projectCell(&picker, 1, 1), QString("LIBR"));
         QCOMPARE(projectCell(&picker, 3, 2), QString("Riverside Clinic"));
 
@@ -388,7 +387,7 @@ private slots:
         QCOMPARE(table.rowCount(), 305);
         QCOMPARE(model.isDetached(), false);
         QCOMPARE(model.rowCount(), 305);
-        QCOMPARE(model.focusedRow(), 0);   // the grid's first row, not the first imported
+        QCOMPARE(model.focusedRow(), 0); // the grid's first row, not the first imported
         QCOMPARE(form.windowTitle(), QString("Orvane - CLIN "));
         QCOMPARE(form.statusPanel(0)->text(), QString("Get 305 Activities"));
         QCOMPARE(form.statusPanel(1)->text(), m_projects);
@@ -427,10 +426,12 @@ private slots:
         // picker: the whole project, showing the saved edit.
         answerPicker("CLIN", " ", true);
         int filterShown = 0;
-        onNextModal([&](QWidget* w) {
-            ++filterShown;
-            clickButton(w, "bCancel");
-        }, "orvane::p3link::TFilterDlg");
+        onNextModal(
+            [&](QWidget* w) {
+                ++filterShown;
+                clickButton(w, "bCancel");
+            },
+            "orvane::p3link::TFilterDlg");
         form.toolAction(Command::Open)->trigger();
         QCOMPARE(filterShown, 1);
         QCOMPARE(form.FActivityCount, 305);
@@ -518,14 +519,16 @@ private slots:
         shell::TAboutForm about;
         shell::TMainForm form(&about);
         answerPicker("CLIN", " ", true);
-        onNextModal([](QWidget* w) {
-            auto* list = childNamed<QListWidget>(w, "ListBox1");
-            QCOMPARE(list->count(), 4);
-            for (int i = 0; i < list->count(); ++i)
-                if (list->item(i)->text().startsWith("EL - "))
-                    clickFilterLine(w, i);
-            clickButton(w, "bOk");
-        }, "orvane::p3link::TFilterDlg");
+        onNextModal(
+            [](QWidget* w) {
+                auto* list = childNamed<QListWidget>(w, "ListBox1");
+                QCOMPARE(list->count(), 4);
+                for (int i = 0; i < list->count(); ++i)
+                    if (list->item(i)->text().startsWith("EL - "))
+                        clickFilterLine(w, i);
+                clickButton(w, "bOk");
+            },
+            "orvane::p3link::TFilterDlg");
         form.toolAction(Command::Open)->trigger();
         QVERIFY2(m_boxes.isEmpty(), m_boxes.isEmpty() ? "" : qPrintable(std::get<2>(m_boxes[0])));
         QVERIFY(form.FActivityCount > 0 && form.FActivityCount < 305);
@@ -586,8 +589,7 @@ private slots:
         screenshot(form, "imported-filtered");
 
         // The export.
-        const exporting::ExportResult exported =
-            exporting::ExportGridAsWorkbook(work.file("filtered.xls"), &model);
+        const exporting::ExportResult exported = exporting::ExportGridAsWorkbook(work.file("filtered.xls"), &model);
         QCOMPARE(exported.recordsExported, selected.size());
 
         // The editor's moves (Ctrl+Down runs the table's next()).
@@ -643,8 +645,8 @@ private slots:
 
         qputenv("P3SIM_PROJECTS", m_projects.toLocal8Bit());
         const auto imported = orvane::testing::runProgram(
-            QStringLiteral(ORVANE_BATCH), {"import", "--discard-changes", "--p3-path", m_projects, "--project", "CLIN", "--user",
-                                           "PLANNER", "--password", "SCHEDULE"});
+            QStringLiteral(ORVANE_BATCH), {"import", "--discard-changes", "--p3-path", m_projects, "--project", "CLIN",
+                                           "--user", "PLANNER", "--password", "SCHEDULE"});
         qunsetenv("P3SIM_PROJECTS");
         QVERIFY2(imported.exitCode == 0, qPrintable(imported.err));
         const QStringList clin = orvane::testing::dumpTable();
@@ -723,8 +725,8 @@ private slots:
         // it, so P3 reads the colleague's file.
         p3sim::control().clearCalls();
         p3sim::flushAll();
-        editProjectLogs(m_projects + "/TWNT.activities.jsonl", {{"T020", 1, "Colleague: week 48"},
-                                                                {"T030", 3, "Colleague: rejected"}});
+        editProjectLogs(m_projects + "/TWNT.activities.jsonl",
+                        {{"T020", 1, "Colleague: week 48"}, {"T030", 3, "Colleague: rejected"}});
         typeInto("T030", store::logColumn(3), "Mine: approved");
         typeInto("T050", store::logColumn(2), "Mine: crane");
         QCOMPARE(form.changesPanel()->text(), QString("2 activities with unsaved changes"));
@@ -754,20 +756,22 @@ private slots:
         form.menuAction(Command::Open)->trigger();
         QVERIFY(asked);
         QCOMPARE(orvane::testing::readValue("T030", "Log#3").toString(), QString("Mine: approved"));
-        QCOMPARE(p3sim::control().callCount("CurrentUser"), 0);   // P3 is not even asked
+        QCOMPARE(p3sim::control().callCount("CurrentUser"), 0); // P3 is not even asked
 
         // Save: the conflict is offered; the user keeps P3's text.
         QStringList conflictRows;
-        onNextModal([&](QWidget* w) {
-            auto* list = w->findChild<QTableWidget*>("TextList");
-            QVERIFY(list);
-            for (int r = 0; r < list->rowCount(); ++r)
-                conflictRows << list->item(r, 0)->text() + " " + list->item(r, 1)->text();
-            screenshot(*w, "conflicts");
-            for (QPushButton* b : w->findChildren<QPushButton*>())
-                if (b->text() == "Keep P3's text")
-                    QTest::mouseClick(b, Qt::LeftButton);
-        }, "orvane::shell::TextListDialog");
+        onNextModal(
+            [&](QWidget* w) {
+                auto* list = w->findChild<QTableWidget*>("TextList");
+                QVERIFY(list);
+                for (int r = 0; r < list->rowCount(); ++r)
+                    conflictRows << list->item(r, 0)->text() + " " + list->item(r, 1)->text();
+                screenshot(*w, "conflicts");
+                for (QPushButton* b : w->findChildren<QPushButton*>())
+                    if (b->text() == "Keep P3's text")
+                        QTest::mouseClick(b, Qt::LeftButton);
+            },
+            "orvane::shell::TextListDialog");
         form.toolAction(Command::Save)->trigger();
         QCOMPARE(conflictRows, QStringList{"T030 Log#3"});
         QCOMPARE(model.displayText(viewRowOf("T020"), store::logColumn(1)), QString("Colleague: week 48"));
@@ -778,17 +782,19 @@ private slots:
         // Review changes: an edit reverted, and Undo brings it back.
         typeInto("T010", store::logColumn(1), "Typed by mistake");
         int listed = 0;
-        onNextModal([&](QWidget* w) {
-            auto* list = w->findChild<QTableWidget*>("TextList");
-            listed = list->rowCount();
-            QCOMPARE(list->item(0, 3)->text(), QString("Typed by mistake"));
-            screenshot(*w, "review");
-            for (QPushButton* b : w->findChildren<QPushButton*>())
-                if (b->text() == "Revert")
-                    QTest::mouseClick(b, Qt::LeftButton);
-            QCOMPARE(list->rowCount(), 0);
-            static_cast<QDialog*>(w)->reject();
-        }, "orvane::shell::TextListDialog");
+        onNextModal(
+            [&](QWidget* w) {
+                auto* list = w->findChild<QTableWidget*>("TextList");
+                listed = list->rowCount();
+                QCOMPARE(list->item(0, 3)->text(), QString("Typed by mistake"));
+                screenshot(*w, "review");
+                for (QPushButton* b : w->findChildren<QPushButton*>())
+                    if (b->text() == "Revert")
+                        QTest::mouseClick(b, Qt::LeftButton);
+                QCOMPARE(list->rowCount(), 0);
+                static_cast<QDialog*>(w)->reject();
+            },
+            "orvane::shell::TextListDialog");
         form.menuAction(Command::Review)->trigger();
         QCOMPARE(listed, 1);
         QVERIFY(orvane::testing::readValue("T010", "Log#1").toString() != QString("Typed by mistake"));

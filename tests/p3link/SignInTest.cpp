@@ -30,10 +30,7 @@ public:
 
 class SignInTest : public orvane::testing::SimFixture {
 protected:
-    void SetUp() override
-    {
-        SimFixture::SetUp();
-    }
+    void SetUp() override { SimFixture::SetUp(); }
     void TearDown() override
     {
         session.reset();
@@ -42,8 +39,9 @@ protected:
 
     // Runs one operation; returns the message of the error that ended it,
     // empty on success.
-    QString run(SignInVariant variant, P3Credentials& credentials, LoginPrompt* prompt,
-                const std::function<void()>& work = [] {})
+    QString run(
+        SignInVariant variant, P3Credentials& credentials, LoginPrompt* prompt,
+        const std::function<void()>& work = [] {})
     {
         try {
             runWithSession(session, variant, credentials, prompt, work);
@@ -99,10 +97,11 @@ TEST_F(SignInTest, ReportedUserMeansNoDialogAndNoLogin)
         ScriptedPrompt prompt(P3Credentials{"x", "y"});
         P3Credentials credentials{"PLANNER", "SCHEDULE"};
         bool worked = false;
-        EXPECT_EQ(run(variant, credentials, &prompt, [&] {
-                      worked = true;
-                      EXPECT_EQ(session.object(m::ProjectAbstracts).integer(m::Count), 6);
-                  }),
+        EXPECT_EQ(run(variant, credentials, &prompt,
+                      [&] {
+                          worked = true;
+                          EXPECT_EQ(session.object(m::ProjectAbstracts).integer(m::Count), 6);
+                      }),
                   QString());
         EXPECT_TRUE(worked);
         EXPECT_EQ(prompt.asked, 0);
@@ -162,10 +161,11 @@ TEST_F(SignInTest, CancelSkipsTheSignInForTheImportOnly)
         P3Credentials credentials{"PLANNER", "SCHEDULE"};
         bool worked = false;
         // The import goes on without a user; the server refuses the listing.
-        EXPECT_EQ(run(SignInVariant::DialogCancelSkips, credentials, &cancel, [&] {
-                      worked = true;
-                      session.object(m::ProjectAbstracts);
-                  }),
+        EXPECT_EQ(run(SignInVariant::DialogCancelSkips, credentials, &cancel,
+                      [&] {
+                          worked = true;
+                          session.object(m::ProjectAbstracts);
+                      }),
                   QStringLiteral("No user is signed in to P3. Log in before listing or opening projects."));
         EXPECT_TRUE(worked);
         EXPECT_EQ(calls("Login"), 0);
@@ -295,5 +295,5 @@ TEST_F(SignInTest, UnreachableServerReportsTheCreationError)
         EXPECT_EQ(prompt.asked, 0);
         EXPECT_TRUE(session.isNull());
     }
-    EXPECT_TRUE(p3sim::control().calls().empty());   // no Logout on the old session or on nothing
+    EXPECT_TRUE(p3sim::control().calls().empty()); // no Logout on the old session or on nothing
 }

@@ -75,10 +75,7 @@ protected:
         SimFixture::TearDown();
     }
 
-    OperationContext context()
-    {
-        return OperationContext{*store, link, nullptr, chooser, view, nullptr};
-    }
+    OperationContext context() { return OperationContext{*store, link, nullptr, chooser, view, nullptr}; }
     ImportResult import()
     {
         chooser = ScriptedChooser::project("DUO");
@@ -178,10 +175,10 @@ void setP3Description(Lines& lines, const QString& id, const QString& text)
 void setLocal(const QString& id, int field, const char* text)
 {
     const QString column = store::fieldName(store::columnOfTextField(field));
-    orvane::testing::execRaw(text ? QStringLiteral("UPDATE P3Data SET [%1] = '%2' WHERE ActivityID = '%3'")
-                                        .arg(column, QString::fromUtf8(text), id)
-                                  : QStringLiteral("UPDATE P3Data SET [%1] = NULL WHERE ActivityID = '%2'")
-                                        .arg(column, id));
+    orvane::testing::execRaw(
+        text ? QStringLiteral("UPDATE P3Data SET [%1] = '%2' WHERE ActivityID = '%3'")
+                   .arg(column, QString::fromUtf8(text), id)
+             : QStringLiteral("UPDATE P3Data SET [%1] = NULL WHERE ActivityID = '%2'").arg(column, id));
 }
 
 // Each row: what the user changes in the table, what a colleague changes in
@@ -203,30 +200,69 @@ TEST_F(TwoPlannerTest, SaveMergesTextByText)
         std::vector<Expect> after;
         int written, taken, conflicts;
     } cases[] = {
-        {"changed in P3 only", [] {}, [](Lines& l) { setP3Log(l, "A1", 1, "theirs"); },
-         {{"A1", 1, "theirs", "theirs", "theirs"}}, 0, 1, 0},
-        {"changed here only", [] { setLocal("A1", 2, "mine"); }, [](Lines&) {},
-         {{"A1", 2, "mine", "mine", "mine"}}, 1, 0, 0},
-        {"changed alike on both sides", [] { setLocal("A1", 1, "same"); },
-         [](Lines& l) { setP3Log(l, "A1", 1, "same"); }, {{"A1", 1, "same", "same", "same"}}, 0, 0, 0},
-        {"changed differently on both sides", [] { setLocal("A1", 1, "mine"); },
-         [](Lines& l) { setP3Log(l, "A1", 1, "theirs"); }, {{"A1", 1, "theirs", "mine", "a1"}}, 0, 0, 1},
-        {"different logs of one activity", [] { setLocal("A1", 1, "mine"); },
+        {"changed in P3 only",
+         [] {},
+         [](Lines& l) { setP3Log(l, "A1", 1, "theirs"); },
+         {{"A1", 1, "theirs", "theirs", "theirs"}},
+         0,
+         1,
+         0},
+        {"changed here only",
+         [] { setLocal("A1", 2, "mine"); },
+         [](Lines&) {},
+         {{"A1", 2, "mine", "mine", "mine"}},
+         1,
+         0,
+         0},
+        {"changed alike on both sides",
+         [] { setLocal("A1", 1, "same"); },
+         [](Lines& l) { setP3Log(l, "A1", 1, "same"); },
+         {{"A1", 1, "same", "same", "same"}},
+         0,
+         0,
+         0},
+        {"changed differently on both sides",
+         [] { setLocal("A1", 1, "mine"); },
+         [](Lines& l) { setP3Log(l, "A1", 1, "theirs"); },
+         {{"A1", 1, "theirs", "mine", "a1"}},
+         0,
+         0,
+         1},
+        {"different logs of one activity",
+         [] { setLocal("A1", 1, "mine"); },
          [](Lines& l) { setP3Log(l, "A1", 2, "theirs"); },
-         {{"A1", 1, "mine", "mine", "mine"}, {"A1", 2, "theirs", "theirs", "theirs"}}, 1, 1, 0},
-        {"descriptions", [] { setLocal("A3", 0, "three here"); },
+         {{"A1", 1, "mine", "mine", "mine"}, {"A1", 2, "theirs", "theirs", "theirs"}},
+         1,
+         1,
+         0},
+        {"descriptions",
+         [] { setLocal("A3", 0, "three here"); },
          [](Lines& l) { setP3Description(l, "A2", "two in P3"); },
          {{"A2", 0, "two in P3", "two in P3", "two in P3"}, {"A3", 0, "three here", "three here", "three here"}},
-         1, 1, 0},
-        {"a log added in P3, one removed here", [] { setLocal("A3", 3, nullptr); },
+         1,
+         1,
+         0},
+        {"a log added in P3, one removed here",
+         [] { setLocal("A3", 3, nullptr); },
          [](Lines& l) { setP3Log(l, "A2", 5, "new in P3"); },
-         {{"A2", 5, "new in P3", "new in P3", "new in P3"}, {"A3", 3, "", "", ""}}, 1, 1, 0},
-        {"a log removed in P3, one added here", [] { setLocal("A2", 7, "added here"); },
+         {{"A2", 5, "new in P3", "new in P3", "new in P3"}, {"A3", 3, "", "", ""}},
+         1,
+         1,
+         0},
+        {"a log removed in P3, one added here",
+         [] { setLocal("A2", 7, "added here"); },
          [](Lines& l) { setP3Log(l, "A1", 2, ""); },
-         {{"A1", 2, "", "", ""}, {"A2", 7, "added here", "added here", "added here"}}, 1, 1, 0},
-        {"an activity deleted in P3", [] { setLocal("A3", 3, "mine"); },
+         {{"A1", 2, "", "", ""}, {"A2", 7, "added here", "added here", "added here"}},
+         1,
+         1,
+         0},
+        {"an activity deleted in P3",
+         [] { setLocal("A3", 3, "mine"); },
          [](Lines& l) { l.removeIf([](const QJsonObject& a) { return a.value("ActivityID") == "A3"; }); },
-         {{"A3", 3, "<gone>", "mine", "c3"}, {"A1", 1, "a1", "a1", "a1"}}, 0, 0, 0},
+         {{"A3", 3, "<gone>", "mine", "c3"}, {"A1", 1, "a1", "a1", "a1"}},
+         0,
+         0,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,8 +292,8 @@ TEST_F(TwoPlannerTest, SaveMergesTextByText)
         }
         // The table the grid shows holds what the file holds.
         for (const Expect& e : c.after) {
-            const int row = store->taActivities.rowOfId(
-                orvane::testing::readValue(e.id, QStringLiteral("rowid")).toLongLong());
+            const int row =
+                store->taActivities.rowOfId(orvane::testing::readValue(e.id, QStringLiteral("rowid")).toLongLong());
             if (row >= 0) {
                 EXPECT_EQ(store->taActivities.value(row, store::columnOfTextField(e.field)).toString(),
                           QString::fromUtf8(e.local));
@@ -457,7 +493,8 @@ TEST_F(TwoPlannerTest, MarksAgreeWithTheBasesOwnComparison)
         for (int row = 0; row < table.rowCount(); ++row)
             for (int field = 0; field < store::kTextFieldCount; ++field)
                 if (store->changes.isChanged(table.rowIdAt(row), store::columnOfTextField(field)))
-                    found << QStringLiteral("%1/%2").arg(table.cell(row, store::kActivityIdColumn).text.toByteArray())
+                    found << QStringLiteral("%1/%2")
+                                 .arg(table.cell(row, store::kActivityIdColumn).text.toByteArray())
                                  .arg(field);
         found.sort();
         return found;

@@ -96,10 +96,11 @@ TEST_F(SimFixture, ListsGroupsAndSubprojectsOfTheFolder)
 TEST_F(SimFixture, RecognisesProjectFilesCaseInsensitivelyAndIgnoresDirectories)
 {
     const QString other = tempDir.filePath(QStringLiteral("other"));
-    QDir().mkpath(other + QStringLiteral("/FAKEdir.p3"));   // a directory, not a project
+    QDir().mkpath(other + QStringLiteral("/FAKEdir.p3")); // a directory, not a project
     writeFile(other + QStringLiteral("/loftDIR.P3"),
               R"({"format":"p3sim-project","title":"Loft","activities":"loft.jsonl"})");
-    writeFile(other + QStringLiteral("/loft.jsonl"), R"({"ActivityID":"X1"})" "\n");
+    writeFile(other + QStringLiteral("/loft.jsonl"), R"({"ActivityID":"X1"})"
+                                                     "\n");
     const P3Object session = signedInSession();
     session.put(m::CurrentProjectPath, other);
     EXPECT_EQ(abstracts(session), (std::vector<Row>{{"loft", "loft", "Loft"}}));
@@ -143,11 +144,10 @@ TEST_F(SimFixture, FiltersRestrictLaterActivityWalks)
     const P3Object session = signedInSession();
     const P3Object project = P3Object::fromVariant(session.call(m::OpenProject, "CLIN"));
     QStringList filters;
-    forEachElement(project.object(m::Filters), [&](const P3Object& f) {
-        filters << f.text(m::ID) + QStringLiteral(" - ") + f.text(m::Title);
-    });
-    EXPECT_EQ(filters, (QStringList{"CR - Critical activities", "EL - Electrical trade",
-                                    "L2 - Level 2 works", "IP - In progress"}));
+    forEachElement(project.object(m::Filters),
+                   [&](const P3Object& f) { filters << f.text(m::ID) + QStringLiteral(" - ") + f.text(m::Title); });
+    EXPECT_EQ(filters, (QStringList{"CR - Critical activities", "EL - Electrical trade", "L2 - Level 2 works",
+                                    "IP - In progress"}));
 
     const int all = project.object(m::Activities).integer(m::Count);
     EXPECT_EQ(all, 305);
@@ -159,7 +159,7 @@ TEST_F(SimFixture, FiltersRestrictLaterActivityWalks)
         P3Cursor codes(a.object(m::ActivityCodes));
         P3Object code = codes.first();
         for (int k = 0; k < 3; ++k)
-            code = codes.next();   // TRAD is the fourth code
+            code = codes.next(); // TRAD is the fourth code
         EXPECT_EQ(code.text(m::Value), QStringLiteral("ELEC")) << a.text(m::ActivityID).toStdString();
     });
     EXPECT_GT(walked, 0);
@@ -169,7 +169,7 @@ TEST_F(SimFixture, FiltersRestrictLaterActivityWalks)
     // Numeric criteria and two criteria together.
     project.call(m::ApplyFilter, "IP", 1);
     forEachElement(project.object(m::Activities), [&](const P3Object& a) {
-        const double pc = a.get(activityDataMembers()[6]).toDouble();   // PercentComplete
+        const double pc = a.get(activityDataMembers()[6]).toDouble(); // PercentComplete
         EXPECT_GT(pc, 0);
         EXPECT_LT(pc, 100);
     });
@@ -186,13 +186,16 @@ TEST_F(SimFixture, OneCharacterFilterIdIsNamedWithATrailingBlank)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QJsonObject root = QJsonDocument::fromJson(f.readAll()).object();
     f.close();
-    root.insert(QStringLiteral("filters"), QJsonArray{QJsonObject{
-        {"id", "X"}, {"title", "Roof"},
-        {"criteria", QJsonArray{QJsonObject{{"field", "Description"}, {"op", "contains"}, {"value", "roof"}}}}}});
+    root.insert(
+        QStringLiteral("filters"),
+        QJsonArray{QJsonObject{
+            {"id", "X"},
+            {"title", "Roof"},
+            {"criteria", QJsonArray{QJsonObject{{"field", "Description"}, {"op", "contains"}, {"value", "roof"}}}}}});
     writeFile(header, QJsonDocument(root).toJson());
     const P3Object project = P3Object::fromVariant(session.call(m::OpenProject, "DEPO"));
     project.call(m::ApplyFilter, "X ", 1);
-    EXPECT_EQ(activityIds(project).size(), 1);   // "Roof sheeting"
+    EXPECT_EQ(activityIds(project).size(), 1); // "Roof sheeting"
 }
 
 TEST_F(SimFixture, ActivityCodesComeInProjectOrderWithOneValueEach)
@@ -230,11 +233,13 @@ TEST_F(SimFixture, MoreThanTwentyCodesAreReported)
     }
     const QString folder = tempDir.filePath(QStringLiteral("many"));
     QDir().mkpath(folder);
-    writeFile(folder + QStringLiteral("/MANYdir.p3"),
-              QJsonDocument(QJsonObject{{"format", "p3sim-project"}, {"activityCodes", codes},
-                                        {"activities", "many.jsonl"}}).toJson());
+    writeFile(
+        folder + QStringLiteral("/MANYdir.p3"),
+        QJsonDocument(QJsonObject{{"format", "p3sim-project"}, {"activityCodes", codes}, {"activities", "many.jsonl"}})
+            .toJson());
     writeFile(folder + QStringLiteral("/many.jsonl"),
-              QJsonDocument(QJsonObject{{"ActivityID", "M1"}, {"codes", values}}).toJson(QJsonDocument::Compact) + '\n');
+              QJsonDocument(QJsonObject{{"ActivityID", "M1"}, {"codes", values}}).toJson(QJsonDocument::Compact)
+                  + '\n');
     const P3Object session = signedInSession();
     session.put(m::CurrentProjectPath, folder);
     const P3Object project = P3Object::fromVariant(session.call(m::OpenProject, "MANY"));
@@ -263,7 +268,7 @@ TEST_F(SimFixture, ActivityMembersAreTypedAsP3DeliversThem)
         EXPECT_EQ(typeOf(i), QMetaType::fromType<QDateTime>()) << i;
     EXPECT_EQ(a.get(members[7]).toDateTime(), QDateTime(QDate(2025, 3, 4), QTime(8, 0)));
     EXPECT_EQ(a.get(members[9]).toDateTime(), QDateTime(QDate(2025, 3, 17), QTime(17, 0)));
-    EXPECT_FALSE(a.get(members[14]).isValid());   // no suspend date: empty
+    EXPECT_FALSE(a.get(members[14]).isValid()); // no suspend date: empty
     EXPECT_EQ(a.get(members[16]).toString(), QStringLiteral("Task"));
     EXPECT_EQ(a.get(members[26]).toString(), QStringLiteral("1.1.1"));
     EXPECT_EQ(logsOf(a).first(), QStringLiteral("2:Subcontractor requests 2 extra days"));
@@ -331,10 +336,14 @@ TEST_F(SimFixture, RemovingEachLogDuringTheWalkRemovesThemAll)
 
 TEST_F(SimFixture, LogTextsAreStoredExactly)
 {
-    const QStringList texts = {QStringLiteral("He said \"go\""), QStringLiteral("C:\\path\\"),
-                               QStringLiteral("line1\nline2\r\n"), QStringLiteral("tab\there"),
+    const QStringList texts = {QStringLiteral("He said \"go\""),
+                               QStringLiteral("C:\\path\\"),
+                               QStringLiteral("line1\nline2\r\n"),
+                               QStringLiteral("tab\there"),
                                QString(QChar(1)) + QStringLiteral("ctl") + QChar(0x1f),
-                               QStringLiteral("Grüße ✓ \U0001F600"), QStringLiteral("   "), QString()};
+                               QStringLiteral("Grüße ✓ \U0001F600"),
+                               QStringLiteral("   "),
+                               QString()};
     QStringList expected;
     {
         const P3Object session = signedInSession();
@@ -363,7 +372,7 @@ TEST_F(SimFixture, LogTextsAreStoredExactly)
         EXPECT_EQ(logsOf(activity), expected);
         EXPECT_EQ(activity.text(m::Description), QStringLiteral("\"quoted\" \\ description"));
         EXPECT_EQ(activity.text(m::ActivityID), QStringLiteral("D010"));
-        EXPECT_EQ(activity.get(activityDataMembers()[2]).toDouble(), 1.0);   // untouched members kept
+        EXPECT_EQ(activity.get(activityDataMembers()[2]).toDouble(), 1.0); // untouched members kept
     }
 }
 
@@ -388,7 +397,8 @@ TEST_F(SimFixture, LogMisuseIsRefused)
     const P3Object logs = P3Cursor(project.object(m::Activities)).first().object(m::ActivityLogs);
     const P3Object log = logs.object(m::NewItem);
     EXPECT_EQ(errorOf([&] { logs.call(m::Add, log); }), QStringLiteral("The log has no sequence number."));
-    EXPECT_EQ(errorOf([&] { log.put(m::SequenceNumber, 100); }), QStringLiteral("Log sequence number 100 is out of range 1 to 99."));
+    EXPECT_EQ(errorOf([&] { log.put(m::SequenceNumber, 100); }),
+              QStringLiteral("Log sequence number 100 is out of range 1 to 99."));
     EXPECT_EQ(errorOf([&] { logs.call(m::Remove, log); }), QStringLiteral("The log is not a log of this activity."));
     EXPECT_EQ(errorOf([&] { logs.call(m::Add, "text"); }), QStringLiteral("Type mismatch."));
 }
@@ -462,7 +472,7 @@ TEST_F(SimFixture, TornOrDamagedJournalTailIsDropped)
     ASSERT_TRUE(j.open(QIODevice::ReadOnly));
     QList<QByteArray> lines = j.readAll().split('\n');
     j.close();
-    ASSERT_EQ(lines.size(), 3);   // two entries and the empty rest
+    ASSERT_EQ(lines.size(), 3); // two entries and the empty rest
     // Damage the second entry's checksum and add a torn third entry.
     lines[1][0] = lines[1][0] == '0' ? '1' : '0';
     writeFile(journal, lines[0] + '\n' + lines[1] + '\n' + QByteArray("1234abcd 3 {\"Activ"));
@@ -498,7 +508,8 @@ TEST_F(SimFixture, UsersListGuardsListingAndOpening)
 {
     const P3Object session = newSession();
     EXPECT_FALSE(session.get(m::CurrentUser).isValid());
-    const QString notSignedIn = QStringLiteral("No user is signed in to P3. Log in before listing or opening projects.");
+    const QString notSignedIn =
+        QStringLiteral("No user is signed in to P3. Log in before listing or opening projects.");
     EXPECT_EQ(errorOf([&] { session.object(m::ProjectAbstracts); }), notSignedIn);
     EXPECT_EQ(errorOf([&] { session.call(m::OpenProject, "CLIN"); }), notSignedIn);
 
@@ -557,7 +568,7 @@ TEST_F(SimFixture, MemberFailsOnItsNthCall)
     cursor.next();
     cursor.next();
     EXPECT_EQ(errorOf([&] { cursor.next(); }), QStringLiteral("Cursor lost."));
-    EXPECT_NO_THROW(cursor.next());   // only the nth call fails
+    EXPECT_NO_THROW(cursor.next()); // only the nth call fails
 
     p3sim::control().failOn(QStringLiteral("Text="), 1, QStringLiteral("Log is locked."));
     const P3Object log = P3Cursor(project.object(m::Activities)).first().object(m::ActivityLogs).object(m::NewItem);
@@ -573,7 +584,7 @@ TEST_F(SimFixture, FaultsFromTheEnvironmentSyntax)
     const P3Object session = newSession();
     EXPECT_EQ(errorOf([&] { session.call(m::Login, "PLANNER", "SCHEDULE", false); }),
               QStringLiteral("The P3 licence is in use; sign-in refused."));
-    session.call(m::Login, "PLANNER", "SCHEDULE", false);   // only the first one fails
+    session.call(m::Login, "PLANNER", "SCHEDULE", false); // only the first one fails
     EXPECT_EQ(errorOf([&] { session.object(m::ProjectAbstracts); }), QStringLiteral("Disk: not ready"));
     EXPECT_TRUE(isNothing(session.call(m::OpenProject, "DEPO")));
     EXPECT_EQ(errorOf([&] { session.call(m::Logout); }), QStringLiteral("Server busy: retry"));

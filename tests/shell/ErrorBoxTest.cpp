@@ -14,10 +14,10 @@ TEST(ErrorBoxText, FullStopOnlyAfterCharactersThatSortAfterTheDot)
         {"Loading project failed!", "Loading project failed!"},
         {"Project loading canceled by user.", "Project loading canceled by user."},
         {"Invalid user name", "Invalid user name."},
-        {"Code 42", "Code 42."},                 // digits sort after "."
-        {"(see log)", "(see log)"},              // ")" sorts before "."
+        {"Code 42", "Code 42."},    // digits sort after "."
+        {"(see log)", "(see log)"}, // ")" sorts before "."
         {"List index out of bounds (150)", "List index out of bounds (150)"},
-        {"Path is C:/", "Path is C:/."},         // "/" sorts after "."
+        {"Path is C:/", "Path is C:/."}, // "/" sorts after "."
         {"", ""},
         {"Ends in a dash -", "Ends in a dash -"},
         {"Bad value: Straße", "Bad value: Straße."},

@@ -52,7 +52,7 @@ private slots:
     {
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<int>("action");
-        QTest::addColumn<QString>("outcome");   // "open", "accepted" or "rejected"
+        QTest::addColumn<QString>("outcome"); // "open", "accepted" or "rejected"
         const struct {
             const char* dialog;
             const char* escape;
@@ -72,8 +72,7 @@ private slots:
         for (const auto& c : cases) {
             QTest::addRow("%s Esc", c.dialog) << c.dialog << int(Action::Escape) << c.escape;
             QTest::addRow("%s close box", c.dialog) << c.dialog << int(Action::CloseBox) << c.closeBox;
-            QTest::addRow("%s Enter on Cancel", c.dialog) << c.dialog << int(Action::EnterOnCancel)
-                                                          << c.enterOnCancel;
+            QTest::addRow("%s Enter on Cancel", c.dialog) << c.dialog << int(Action::EnterOnCancel) << c.enterOnCancel;
         }
     }
 
@@ -101,7 +100,7 @@ private slots:
                 QTest::mouseClick(cancel, Qt::LeftButton);
         });
         const int result = shown.exec();
-        const QString seen = stayedOpen                      ? QStringLiteral("open")
+        const QString seen = stayedOpen                    ? QStringLiteral("open")
                              : result == QDialog::Accepted ? QStringLiteral("accepted")
                                                            : QStringLiteral("rejected");
         QCOMPARE(seen, outcome);

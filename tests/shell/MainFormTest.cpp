@@ -68,10 +68,7 @@ class MainFormTest : public QObject {
     QTemporaryDir m_settingsDir;
     QList<std::tuple<BoxKind, QString, QString>> m_boxes;
 
-    QSettings rawSettings()
-    {
-        return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Marbolt", "Orvane");
-    }
+    QSettings rawSettings() { return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Marbolt", "Orvane"); }
 
 private slots:
     void initTestCase()
@@ -85,7 +82,7 @@ private slots:
     void init()
     {
         m_boxes.clear();
-        setApplicationTitle(QString());   // as before the main window exists
+        setApplicationTitle(QString()); // as before the main window exists
         QSettings s(QSettings::NativeFormat, QSettings::UserScope, "Marbolt", "Orvane");
         s.clear();
         s.sync();
@@ -148,12 +145,13 @@ private slots:
             items << entries;
         }
         QCOMPARE(tops, (QStringList{"File", "Edit", "Actions", "Help"}));
-        QCOMPARE(items[0], (QStringList{"Get logs from P3...", "Set logs to P3...", "Compare with P3...", "-", "Exit"}));
-        QCOMPARE(items[1], (QStringList{"Undo (import and saves to P3 end the undo history)", "-",
-                                        "Review changes..."}));
+        QCOMPARE(items[0],
+                 (QStringList{"Get logs from P3...", "Set logs to P3...", "Compare with P3...", "-", "Exit"}));
+        QCOMPARE(items[1],
+                 (QStringList{"Undo (import and saves to P3 end the undo history)", "-", "Review changes..."}));
         QCOMPARE(items[2], (QStringList{"Log # X => Log # Y...", "Description && Log...", "Activity data => Log...",
-                                        "-", "Logs multy edit...", "Customize fields...", "-",
-                                        "Export to MS Excell...", "Get logs from workbook..."}));
+                                        "-", "Logs multy edit...", "Customize fields...", "-", "Export to MS Excell...",
+                                        "Get logs from workbook..."}));
         QCOMPARE(items[3], (QStringList{"Orvane Help", "-", "Marbolt ltd. Home Page", "-", "About..."}));
         // No accelerator letters: every "&" is doubled, so none is a mnemonic.
         for (const QStringList& entries : items)
@@ -179,8 +177,11 @@ private slots:
         const struct {
             QKeyCombination key;
             const char* menu;
-        } menuKeys[] = {{Qt::ALT | Qt::Key_F, "File"}, {Qt::ALT | Qt::Key_E, "Edit"},
-                        {Qt::ALT | Qt::Key_A, "Actions"}, {Qt::ALT | Qt::Key_H, "Help"}, {QKeyCombination(Qt::Key_F10), "File"}};
+        } menuKeys[] = {{Qt::ALT | Qt::Key_F, "File"},
+                        {Qt::ALT | Qt::Key_E, "Edit"},
+                        {Qt::ALT | Qt::Key_A, "Actions"},
+                        {Qt::ALT | Qt::Key_H, "Help"},
+                        {QKeyCombination(Qt::Key_F10), "File"}};
         for (const auto& k : menuKeys) {
             // The menu runs its own loop until it closes: it is looked at
             // and closed with Esc from there.
@@ -201,7 +202,10 @@ private slots:
             QTRY_VERIFY(form.isActiveWindow());
         }
         int asked = 0;
-        ScriptedQuestions::of(form).exportName = [&] { ++asked; return QString(); };
+        ScriptedQuestions::of(form).exportName = [&] {
+            ++asked;
+            return QString();
+        };
         grid->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier);
         QCOMPARE(asked, 1);
@@ -231,15 +235,18 @@ private slots:
                 QVERIFY2(!action->icon().isNull(), qPrintable(action->data().toString()));
         }
         QCOMPARE(captions, (QStringList{"Open project", "Save", "Save to Primavera", "-", "Log# X => Log# Y",
-                                        "Description & Log", "Data => Log", "-", "Multy edit logs",
-                                        "Customize fields", "-", "Export to Excell", "Logs from workbook", "-"}));
+                                        "Description & Log", "Data => Log", "-", "Multy edit logs", "Customize fields",
+                                        "-", "Export to Excell", "Logs from workbook", "-"}));
 
         // The tool button and the menu item of one command, clicked, run the
         // same command.
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         int asked = 0;
-        ScriptedQuestions::of(form).exportName = [&] { ++asked; return QString(); };
+        ScriptedQuestions::of(form).exportName = [&] {
+            ++asked;
+            return QString();
+        };
         QTest::mouseClick(form.tbarMain()->widgetForAction(form.toolAction(Command::Export)), Qt::LeftButton);
         QCOMPARE(asked, 1);
         QMenu* actions = form.findChild<QMenu*>("menuActions");
@@ -314,14 +321,14 @@ private slots:
     {
         orvane::testing::TempWorkDir dir;
         TAboutForm about;
-        {   // first run: no key, empty name; closing writes an empty text
+        { // first run: no key, empty name; closing writes an empty text
             TMainForm form(&about);
             QVERIFY(form.FP3User().isEmpty());
             form.close();
             QCOMPARE(rawSettings().value("P3User").typeId(), int(QMetaType::QString));
             QCOMPARE(rawSettings().value("P3User").toString(), QString());
         }
-        {   // a stored name is read; the password is never written
+        { // a stored name is read; the password is never written
             writeP3User("PLANNER");
             TMainForm form(&about);
             QCOMPARE(form.FP3User(), QString("PLANNER"));
@@ -332,8 +339,11 @@ private slots:
             QVERIFY(ini.open(QIODevice::ReadOnly));
             QVERIFY(!ini.readAll().contains("SECRET"));
         }
-        {   // a value that is not text is ignored at start and overwritten at exit
-            { auto s = rawSettings(); s.setValue("P3User", 1234); }
+        { // a value that is not text is ignored at start and overwritten at exit
+            {
+                auto s = rawSettings();
+                s.setValue("P3User", 1234);
+            }
             TMainForm form(&about);
             QVERIFY(form.FP3User().isEmpty());
             form.p3Link().credentials.user = "PLANNER";
@@ -364,7 +374,7 @@ private slots:
         ScriptedQuestions::of(form).exportName = [&] { return dir.file("grid.xls"); };
         form.menuAction(Command::Export)->trigger();
         QCOMPARE(shapes, QList<int>{int(Qt::ArrowCursor)});
-        QVERIFY(!QGuiApplication::overrideCursor());   // the busy cursor is gone after OK
+        QVERIFY(!QGuiApplication::overrideCursor()); // the busy cursor is gone after OK
     }
 
     // A cell typed into the grid and a mark clicked are undo steps of their
@@ -391,7 +401,12 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(orvane::testing::readValue("A10", "Description"), QVariant("poured"));
         QTest::mouseClick(viewport, Qt::LeftButton, {}, view.cellRect(0, flag).center());
-        QVERIFY2(view.focusedColumn() == flag, qPrintable(QString("%1 %2 / %3 at %4,%5").arg(view.focusedColumn()).arg(view.isEditing()).arg(viewport->width()).arg(view.cellRect(0, flag).x()).arg(view.cellRect(0, flag).width())));
+        QVERIFY2(view.focusedColumn() == flag, qPrintable(QString("%1 %2 / %3 at %4,%5")
+                                                              .arg(view.focusedColumn())
+                                                              .arg(view.isEditing())
+                                                              .arg(viewport->width())
+                                                              .arg(view.cellRect(0, flag).x())
+                                                              .arg(view.cellRect(0, flag).width())));
         QCOMPARE(orvane::testing::readValue("A10", "Flag").toBool(), true);
         QVERIFY(form.menuAction(Command::Undo)->isEnabled());
 
@@ -417,7 +432,10 @@ private slots:
         // Both the tool button and the menu item run the command: each asks
         // for a file name.
         int asked = 0;
-        ScriptedQuestions::of(form).exportName = [&] { ++asked; return QString(); };   // Cancel
+        ScriptedQuestions::of(form).exportName = [&] {
+            ++asked;
+            return QString();
+        }; // Cancel
         form.toolAction(Command::Export)->trigger();
         QCOMPARE(asked, 1);
         QVERIFY(QDir(dir.path()).entryList({"*.xls"}).isEmpty());
@@ -427,13 +445,14 @@ private slots:
         form.menuAction(Command::Export)->trigger();
         QVERIFY2(m_boxes.isEmpty(), m_boxes.isEmpty() ? "" : qPrintable(std::get<2>(m_boxes[0])));
         const auto read = orvane::testing::runProgram(
-            "/usr/bin/python3", {"-c",
-                                 "import os, sys, xlrd\n"
-                                 "s = xlrd.open_workbook(sys.argv[1], logfile=open(os.devnull, 'w')).sheet_by_index(0)\n"
-                                 "print(s.cell_value(0, 0)); print(s.cell_value(1, 0)); print(s.cell_value(2, 0))\n"
-                                 "print([c for c in s.row_values(1)].index('Log#1'))\n"
-                                 "print(s.cell_value(2, [c for c in s.row_values(1)].index('Log#1')))",
-                                 path});
+            "/usr/bin/python3",
+            {"-c",
+             "import os, sys, xlrd\n"
+             "s = xlrd.open_workbook(sys.argv[1], logfile=open(os.devnull, 'w')).sheet_by_index(0)\n"
+             "print(s.cell_value(0, 0)); print(s.cell_value(1, 0)); print(s.cell_value(2, 0))\n"
+             "print([c for c in s.row_values(1)].index('Log#1'))\n"
+             "print(s.cell_value(2, [c for c in s.row_values(1)].index('Log#1')))",
+             path});
         QCOMPARE(read.exitCode, 0);
         QCOMPARE(read.out.split('\n').mid(0, 3), (QStringList{"Activity Info", "ActivityID", "A10"}));
         QCOMPARE(read.out.split('\n').value(4), QString("pour east wing"));
@@ -453,7 +472,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         struct Case {
             const char* typed;
-            int typeKeys;          // Down key presses on the file type list (0: left as it is)
+            int typeKeys; // Down key presses on the file type list (0: left as it is)
             const char* written;
             const char* reader;
         };
@@ -475,7 +494,7 @@ private slots:
                     return;
                 }
                 offered = dialog->nameFilters();
-                dialog->setDirectory(dir.path());   // where the planner's files are
+                dialog->setDirectory(dir.path()); // where the planner's files are
                 for (int i = 0; i < c.typeKeys; ++i)
                     QTest::keyClick(types, Qt::Key_Down);
                 QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
@@ -492,9 +511,11 @@ private slots:
             QCOMPARE(offered, (QStringList{"Microsoft Excel 97-2003 (*.xls)", "Microsoft Excel (*.xlsx)"}));
             QCOMPARE(form.statusPanel(2)->text(), QString("Exported 1 rows to %1").arg(c.written));
             const QString script = QString(c.reader) == "xlrd"
-                ? "import os, sys, xlrd\ns = xlrd.open_workbook(sys.argv[1], logfile=open(os.devnull, 'w')).sheet_by_index(0)\n"
-                  "print(s.cell_value(2, 0))"
-                : "import sys, openpyxl\ns = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\nprint(s.cell(3, 1).value)";
+                                       ? "import os, sys, xlrd\ns = xlrd.open_workbook(sys.argv[1], "
+                                         "logfile=open(os.devnull, 'w')).sheet_by_index(0)\n"
+                                         "print(s.cell_value(2, 0))"
+                                       : "import sys, openpyxl\ns = "
+                                         "openpyxl.load_workbook(sys.argv[1]).worksheets[0]\nprint(s.cell(3, 1).value)";
             const auto read = orvane::testing::runProgram("/usr/bin/python3", {"-c", script, dir.file(c.written)});
             QCOMPARE(read.exitCode, 0);
             QCOMPARE(read.out.trimmed(), QString("A10"));
@@ -521,8 +542,14 @@ private slots:
             QVERIFY(refusal.contains("expected layout"));
             form.p3Link().project.group = "CLIN";
             int asked = 0;
-            ScriptedQuestions::of(form).exportName = [&] { ++asked; return dir.file("grid.xls"); };
-            ScriptedQuestions::of(form).workbookName = [&] { ++asked; return dir.file("grid.xls"); };
+            ScriptedQuestions::of(form).exportName = [&] {
+                ++asked;
+                return dir.file("grid.xls");
+            };
+            ScriptedQuestions::of(form).workbookName = [&] {
+                ++asked;
+                return dir.file("grid.xls");
+            };
             const std::vector<std::pair<const char*, std::function<void()>>> commands = {
                 {"Save", [&] { form.toolAction(Command::Save)->trigger(); }},
                 {"Save to Primavera", [&] { form.toolAction(Command::SaveTo)->trigger(); }},
@@ -530,9 +557,12 @@ private slots:
                 {"Export", [&] { form.toolAction(Command::Export)->trigger(); }},
                 {"Logs from workbook", [&] { form.toolAction(Command::FromWorkbook)->trigger(); }},
                 {"Apply", [&] { runGuarded([&] { form.ApplyMultiLog(); }); }},
-                {"bulk copy", [&] { runGuarded([&] {
-                     orvane::logedit::runBulkStatement(form.store(), orvane::logedit::log2LogStatement("1", "2"));
-                 }); }},
+                {"bulk copy",
+                 [&] {
+                     runGuarded([&] {
+                         orvane::logedit::runBulkStatement(form.store(), orvane::logedit::log2LogStatement("1", "2"));
+                     });
+                 }},
             };
             for (const auto& [name, run] : commands) {
                 m_boxes.clear();
@@ -550,14 +580,16 @@ private slots:
     {
         struct Case {
             const char* name;
-            QStringList files;      // relative to the program's folder "bin"
+            QStringList files; // relative to the program's folder "bin"
             QStringList folders;
-            QString expected;       // empty: nothing to open
+            QString expected; // empty: nothing to open
         };
         const QList<Case> cases{
             {"nothing beside the program", {}, {}, {}},
             {"help file", {"bin/orvane.chm", "bin/guide/index.html"}, {}, "bin/orvane.chm"},
-            {"guide beside the program", {"bin/guide/index.html", "share/orvane/guide/index.html"}, {},
+            {"guide beside the program",
+             {"bin/guide/index.html", "share/orvane/guide/index.html"},
+             {},
              "bin/guide/index.html"},
             {"installed guide", {"share/orvane/guide/index.html"}, {}, "share/orvane/guide/index.html"},
             {"a folder is no help file", {"bin/guide/index.html"}, {"bin/orvane.chm"}, "bin/guide/index.html"},

@@ -76,11 +76,16 @@ private slots:
     {
         QTest::addColumn<QString>("group");
         QTest::addColumn<QString>("subproject");
-        QTest::newRow("CLIN") << "CLIN" << "";
-        QTest::newRow("CAMP/LIBR") << "CAMP" << "LIBR";
-        QTest::newRow("CAMP/SPRT") << "CAMP" << "SPRT";
-        QTest::newRow("DEPO") << "DEPO" << "";
-        QTest::newRow("TWNT") << "TWNT" << "";
+        QTest::newRow("CLIN") << "CLIN"
+                              << "";
+        QTest::newRow("CAMP/LIBR") << "CAMP"
+                                   << "LIBR";
+        QTest::newRow("CAMP/SPRT") << "CAMP"
+                                   << "SPRT";
+        QTest::newRow("DEPO") << "DEPO"
+                              << "";
+        QTest::newRow("TWNT") << "TWNT"
+                              << "";
     }
 
     void wholeCaptionsAndValues()
@@ -112,8 +117,7 @@ private slots:
         grid::GridViewModel& model = grid.model();
         grid::GridView& view = grid.view();
         // The start columns are fitted once every row is there.
-        QTRY_VERIFY(model.allRowsPresent() && model.rowCount() > 1
-                    && model.columnWidth(0) > 34);
+        QTRY_VERIFY(model.allRowsPresent() && model.rowCount() > 1 && model.columnWidth(0) > 34);
         QCoreApplication::processEvents();
 
         const QFontMetrics metrics = view.fontMetrics();
@@ -129,16 +133,18 @@ private slots:
             QVERIFY2(lines.size() <= 2, qPrintable(caption));
             QCOMPARE(lines.join(QString()).remove(QLatin1Char(' ')), QString(caption).remove(QLatin1Char(' ')));
             for (const QString& line : lines)
-                QVERIFY2(metrics.horizontalAdvance(line) <= labelWidth(view, id),
-                         qPrintable(QStringLiteral("%1: \"%2\" in %3 px").arg(caption, line).arg(labelWidth(view, id))));
+                QVERIFY2(
+                    metrics.horizontalAdvance(line) <= labelWidth(view, id),
+                    qPrintable(QStringLiteral("%1: \"%2\" in %3 px").arg(caption, line).arg(labelWidth(view, id))));
             QVERIFY2(view.columnHeaderRect(id).height() >= lines.size() * metrics.height(), qPrintable(caption));
             // Descriptions are free text and marks are check boxes; the others show whole.
             if (id == store::kDescriptionColumn || id == store::kFlagColumn)
                 continue;
             for (int row = 0; row < model.rowCount(); ++row) {
                 const QString text = model.displayText(row, id);
-                QVERIFY2(metrics.horizontalAdvance(text) + 6 <= model.columnWidth(id),
-                         qPrintable(QStringLiteral("%1: \"%2\" in %3 px").arg(caption, text).arg(model.columnWidth(id))));
+                QVERIFY2(
+                    metrics.horizontalAdvance(text) + 6 <= model.columnWidth(id),
+                    qPrintable(QStringLiteral("%1: \"%2\" in %3 px").arg(caption, text).arg(model.columnWidth(id))));
             }
         }
         // The log band keeps at least one whole log column in sight.
@@ -180,7 +186,8 @@ private slots:
         opt.sortIndicator = QStyleOptionHeader::SortDown;
         const QRect label = view.style()->subElementRect(QStyle::SE_HeaderLabel, &opt, &view);
         const QRect arrow = view.style()->subElementRect(QStyle::SE_HeaderArrow, &opt, &view);
-        QVERIFY2(view.fontMetrics().horizontalAdvance("Flag") <= label.width(), qPrintable(QString::number(label.width())));
+        QVERIFY2(view.fontMetrics().horizontalAdvance("Flag") <= label.width(),
+                 qPrintable(QString::number(label.width())));
         QVERIFY(!arrow.intersects(button));
         QVERIFY(!label.intersects(button));
     }

@@ -27,9 +27,9 @@
 using namespace orvane;
 using namespace orvane::shell;
 using orvane::testing::dumpTable;
-using orvane::testing::ScriptedQuestions;
 using orvane::testing::insertRow;
 using orvane::testing::readValue;
+using orvane::testing::ScriptedQuestions;
 
 class WorkbookWindowTest : public QObject {
     Q_OBJECT
@@ -64,20 +64,20 @@ class WorkbookWindowTest : public QObject {
         m_preview.clear();
         m_changed.clear();
         ScriptedQuestions::of(form).workbookName = [file] { return file; };
-        ScriptedQuestions::of(form).confirmUpdate = [this, &form, confirm](const QStringList& lines,
-                                                            const std::vector<workbook::CellChange>& changes) {
-            m_preview = lines;
-            // What the preview window lists: activity, log, old and new text.
-            std::unique_ptr<QDialog> box(createWorkbookPreview(&form, lines, changes));
-            auto* list = box->findChild<QTableWidget*>("WorkbookChanges");
-            for (int row = 0; list && row < list->rowCount(); ++row) {
-                QStringList cells;
-                for (int column = 0; column < list->columnCount(); ++column)
-                    cells << list->item(row, column)->text();
-                m_changed << cells.join("|");
-            }
-            return confirm && !changes.empty();
-        };
+        ScriptedQuestions::of(form).confirmUpdate =
+            [this, &form, confirm](const QStringList& lines, const std::vector<workbook::CellChange>& changes) {
+                m_preview = lines;
+                // What the preview window lists: activity, log, old and new text.
+                std::unique_ptr<QDialog> box(createWorkbookPreview(&form, lines, changes));
+                auto* list = box->findChild<QTableWidget*>("WorkbookChanges");
+                for (int row = 0; list && row < list->rowCount(); ++row) {
+                    QStringList cells;
+                    for (int column = 0; column < list->columnCount(); ++column)
+                        cells << list->item(row, column)->text();
+                    m_changed << cells.join("|");
+                }
+                return confirm && !changes.empty();
+            };
         command->trigger();
         return m_preview;
     }
@@ -122,8 +122,7 @@ private slots:
         QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join("\n")));
         QVERIFY2(preview.contains("Activities that will change: 0"), qPrintable(preview.join("\n")));
         QVERIFY(preview.contains("Cells edited in the table since the export, kept as the table has them: 3"));
-        QVERIFY(preview.contains(
-            "Cells edited both in the table and in the workbook, left as the table has them: 0"));
+        QVERIFY(preview.contains("Cells edited both in the table and in the workbook, left as the table has them: 0"));
         QCOMPARE(dumpTable(), beforeUpdate);
         QVERIFY(!form.menuAction(Command::Undo)->isEnabled());
     }
@@ -147,9 +146,9 @@ private slots:
         // table since: a conflict) and Log#2, A2's Log#3 (hidden by the filter).
         const QString file = dir.file("edited.xls");
         const QStringList captions{"ActivityID", "Description", "Log#1", "Log#2", "Log#3"};
-        writeWorkbook(file,
-                      {captions, {"A1", "first", "theirs", "one b edited", ""}, {"A2", "second", "two", "", "new three"}},
-                      {captions, {"A1", "first", "one", "one b", ""}, {"A2", "second", "two", "", ""}});
+        writeWorkbook(
+            file, {captions, {"A1", "first", "theirs", "one b edited", ""}, {"A2", "second", "two", "", "new three"}},
+            {captions, {"A1", "first", "one", "one b", ""}, {"A2", "second", "two", "", ""}});
         const QStringList preview = updateFrom(form, form.menuAction(Command::FromWorkbook), file, false);
         QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join("\n")));
         QVERIFY2(preview.contains("Activities that will change: 2"), qPrintable(preview.join("\n")));

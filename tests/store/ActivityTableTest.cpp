@@ -36,8 +36,9 @@ protected:
 
 TEST_F(ActivityTableTest, RowsEditsAndAppendsSurviveReopening)
 {
-    insertRow(activity("A100", {{"Log#1", "first"}, {"OriginalDuration", 5.0},
-                                {"EarlyStart", QDateTime(QDate(2026, 3, 2), QTime(8, 0))}}));
+    insertRow(activity(
+        "A100",
+        {{"Log#1", "first"}, {"OriginalDuration", 5.0}, {"EarlyStart", QDateTime(QDate(2026, 3, 2), QTime(8, 0))}}));
     {
         ActivityStore store;
         store.openAtStartup([](const QString& m) { FAIL() << m.toStdString(); });
@@ -68,7 +69,7 @@ TEST_F(ActivityTableTest, ClearTableEmptiesEvenAnEmptyOrFilteredTable)
 {
     ActivityStore store;
     store.openAtStartup([](const QString& m) { FAIL() << m.toStdString(); });
-    store.ClearTable();   // already empty: no error
+    store.ClearTable(); // already empty: no error
     EXPECT_EQ(store.taActivities.rowCount(), 0);
 
     insertRow(activity("A1", {{"Log#1", "keep"}}));
@@ -151,12 +152,12 @@ TEST_F(ActivityTableTest, CursorFollowsDatasetBofEofRules)
     EXPECT_TRUE(t.eof());
     EXPECT_EQ(t.currentRow(), 2);
     scrolls = 0;
-    t.next();   // already at the end: nothing happens
+    t.next(); // already at the end: nothing happens
     EXPECT_EQ(scrolls, 0);
 
     t.setCurrentRow(2);
     EXPECT_FALSE(t.eof());
-    t.next();   // on the last row: stays, sets eof, still announces a scroll
+    t.next(); // on the last row: stays, sets eof, still announces a scroll
     EXPECT_TRUE(t.eof());
     EXPECT_EQ(t.currentRow(), 2);
     EXPECT_EQ(scrolls, 2);
@@ -174,9 +175,8 @@ TEST_F(ActivityTableTest, CursorFollowsDatasetBofEofRules)
 
 TEST_F(ActivityTableTest, RequeryShowsFirstRowsAtOnceAndFetchesTheRestFromTheEventLoop)
 {
-    orvane::testing::execRaw(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-        "INSERT INTO P3Data (ActivityID, [Log#1], Flag) SELECT 'A' || i, 'log ' || i, 0 FROM n");
+    orvane::testing::execRaw("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                             "INSERT INTO P3Data (ActivityID, [Log#1], Flag) SELECT 'A' || i, 'log ' || i, 0 FROM n");
     int argc = 0;
     QCoreApplication app(argc, nullptr);
     ActivityStore store;
@@ -185,7 +185,7 @@ TEST_F(ActivityTableTest, RequeryShowsFirstRowsAtOnceAndFetchesTheRestFromTheEve
     EXPECT_GT(t.rowCount(), 0);
     EXPECT_LT(t.rowCount(), 3000);
     EXPECT_TRUE(t.isFetching());
-    t.requery();   // a second re-read while the first is still fetching
+    t.requery(); // a second re-read while the first is still fetching
     bool finished = false;
     QObject::connect(&t, &ActivityTable::fetchFinished, [&] { finished = true; });
     for (int i = 0; i < 100 && !finished; ++i)
@@ -254,14 +254,15 @@ TEST_F(ActivityTableTest, TransactionKeepsAllOrNothingAndHoldsOffOtherWriters)
 
         ActivityStore other;
         other.openAtStartup([](const QString& m) { FAIL() << m.toStdString(); });
-        EXPECT_EQ(other.taActivities.rowCount(), 1);   // readers see the old table
+        EXPECT_EQ(other.taActivities.rowCount(), 1); // readers see the old table
         try {
             other.ADOCon.execute("UPDATE [P3Data] SET [Log#2] = [Log#1]");
             ADD_FAILURE() << "a second writer was let in";
         } catch (const DatabaseError& e) {
-            EXPECT_TRUE(e.message().startsWith("Another program is changing the database")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith("Another program is changing the database"))
+                << e.message().toStdString();
         }
-    }   // not committed: rolled back
+    } // not committed: rolled back
     EXPECT_EQ(readValue("A1", "Log#1").toString(), "old");
     EXPECT_FALSE(readValue("B1", "ActivityID").isValid());
     {
@@ -297,8 +298,9 @@ TEST_F(ActivityTableTest, CommittedChangesAreCopiedIntoTheFileWhileTheProgramRun
         store.openAtStartup([](const QString& m) { FAIL() << m.toStdString(); });
         Transaction transaction(store.ADOCon);
         for (int i = 0; i < 3000; ++i)
-            store.ADOCon.execute(QStringLiteral("INSERT INTO P3Data (ActivityID, Flag, [Log#1]) VALUES (:id, 0, :text)"),
-                                 {{"id", QStringLiteral("A%1").arg(i)}, {"text", text}});
+            store.ADOCon.execute(
+                QStringLiteral("INSERT INTO P3Data (ActivityID, Flag, [Log#1]) VALUES (:id, 0, :text)"),
+                {{"id", QStringLiteral("A%1").arg(i)}, {"text", text}});
         transaction.commit();
     }
     ActivityStore store;
@@ -316,7 +318,8 @@ TEST_F(ActivityTableTest, CommittedChangesAreCopiedIntoTheFileWhileTheProgramRun
     auto single = [copy](const char* sql) {
         sqlite3_stmt* statement = nullptr;
         QString result;
-        if (sqlite3_prepare_v2(copy, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(copy, sql, -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
             result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
         sqlite3_finalize(statement);
         return result;
@@ -362,14 +365,15 @@ TEST_P(WrongLayout, IsRefusedNamingTheFirstDifference)
     EXPECT_THROW(Transaction transaction(store.ADOCon), DatabaseError);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WrongLayout,
-    ::testing::Values(
-        LayoutCase{"missing", "DROP TABLE P3Data", "'P3Data' does not exist"},
-        LayoutCase{"renamed", "ALTER TABLE P3Data RENAME COLUMN FreeFloat TO Slack", "column 5 is 'Slack' where 'FreeFloat'"},
-        LayoutCase{"short", "ALTER TABLE P3Data DROP COLUMN Flag", "lacks 'Flag' (column 147)"},
-        LayoutCase{"long", "ALTER TABLE P3Data ADD COLUMN Extra TEXT", "'Extra' (column 148) is not expected"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, WrongLayout,
+                         ::testing::Values(LayoutCase{"missing", "DROP TABLE P3Data", "'P3Data' does not exist"},
+                                           LayoutCase{"renamed", "ALTER TABLE P3Data RENAME COLUMN FreeFloat TO Slack",
+                                                      "column 5 is 'Slack' where 'FreeFloat'"},
+                                           LayoutCase{"short", "ALTER TABLE P3Data DROP COLUMN Flag",
+                                                      "lacks 'Flag' (column 147)"},
+                                           LayoutCase{"long", "ALTER TABLE P3Data ADD COLUMN Extra TEXT",
+                                                      "'Extra' (column 148) is not expected"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 
@@ -388,7 +392,7 @@ TEST(CoerceToColumn, TypedValuesTakeTheColumnsKind)
     const struct {
         int column;
         QVariant typed;
-        QVariant expected;   // invalid: refused
+        QVariant expected; // invalid: refused
     } cases[] = {
         {flag, QStringLiteral("yes"), true},
         {flag, QStringLiteral(" True "), true},
@@ -398,8 +402,8 @@ TEST(CoerceToColumn, TypedValuesTakeTheColumnsKind)
         {flag, QStringLiteral("0"), false},
         {flag, QStringLiteral("maybe"), QVariant()},
         {flag, 2, true},
-        {duration, QStringLiteral("12,5"), 12.5},    // the user's locale
-        {duration, QStringLiteral("12.5"), 12.5},    // C form, as stored texts have it
+        {duration, QStringLiteral("12,5"), 12.5}, // the user's locale
+        {duration, QStringLiteral("12.5"), 12.5}, // C form, as stored texts have it
         {duration, QStringLiteral("1.234,5"), 1234.5},
         {duration, QStringLiteral("ten"), QVariant()},
         {duration, 7, 7.0},
@@ -425,6 +429,6 @@ TEST(CoerceToColumn, TypedValuesTakeTheColumnsKind)
         EXPECT_EQ(got.typeId(), c.expected.typeId());
         EXPECT_EQ(got, c.expected);
     }
-    EXPECT_FALSE(store::coerceToColumn(duration, QVariant()).isValid());   // null stays null
+    EXPECT_FALSE(store::coerceToColumn(duration, QVariant()).isValid()); // null stays null
     QLocale::setDefault(before);
 }

@@ -75,24 +75,35 @@ TEST(ExportRecordTest, TheRowDigestProvesWhatEachSideKept)
     struct Case {
         const char* name;
         QStringList table, workbook;
-        std::vector<bool> known;   // per field: the exported text is told
+        std::vector<bool> known; // per field: the exported text is told
     };
     const std::vector<Case> cases = {
         {"nothing changed", exported, exported, {true, true, true, true}},
-        {"each side changed other texts", {"Pour slab", "mine", "old two", "filled"},
-         {"Pour slab", "old one", "theirs", ""}, {true, true, true, true}},
-        {"line breaks of another form count as unchanged", exported, {"Pour slab", "old one", "old two", ""},
+        {"each side changed other texts",
+         {"Pour slab", "mine", "old two", "filled"},
+         {"Pour slab", "old one", "theirs", ""},
          {true, true, true, true}},
-        {"a text changed on both sides", {"Pour slab", "mine", "old two", "filled"},
-         {"Pour slab", "theirs", "old two", ""}, {false, false, false, true}},
-        {"changed alike on both sides", {"Pour slab", "same", "old two", ""}, {"Pour slab", "same", "old two", ""},
+        {"line breaks of another form count as unchanged",
+         exported,
+         {"Pour slab", "old one", "old two", ""},
+         {true, true, true, true}},
+        {"a text changed on both sides",
+         {"Pour slab", "mine", "old two", "filled"},
+         {"Pour slab", "theirs", "old two", ""},
          {false, false, false, true}},
-        {"a change with the base's hint", {"Pour slab", sameHint, "old two", ""}, exported,
+        {"changed alike on both sides",
+         {"Pour slab", "same", "old two", ""},
+         {"Pour slab", "same", "old two", ""},
+         {false, false, false, true}},
+        {"a change with the base's hint", {"Pour slab", sameHint, "old two", ""}, exported, {true, true, true, true}},
+        {"a column the workbook lacks, unchanged in the table",
+         exported,
+         {"Pour slab", "<no column>", "theirs", ""},
          {true, true, true, true}},
-        {"a column the workbook lacks, unchanged in the table", exported,
-         {"Pour slab", "<no column>", "theirs", ""}, {true, true, true, true}},
-        {"a column the workbook lacks, changed in the table", {"Pour slab", "mine", "old two", ""},
-         {"Pour slab", "<no column>", "old two", ""}, {false, false, false, true}},
+        {"a column the workbook lacks, changed in the table",
+         {"Pour slab", "mine", "old two", ""},
+         {"Pour slab", "<no column>", "old two", ""},
+         {false, false, false, true}},
     };
     store::ExportDigestRecordBuilder builder(fields);
     std::vector<QStringView> views(exported.begin(), exported.end());
@@ -166,10 +177,10 @@ TEST(ExportRecordTest, WhatCannotBeTrustedIsNotRead)
 
     // A caption row naming what an export never records, or another first
     // cell, is no record of digests.
-    for (const QStringList& captions : {QStringList{store::exportDigestRecordTag(), "ActivityID"},
-                                        QStringList{store::exportDigestRecordTag(), "Log#1", "Log#1"},
-                                        QStringList{store::exportDigestRecordTag(), "NoSuchField"},
-                                        QStringList{"ActivityID", "Log#1"}}) {
+    for (const QStringList& captions :
+         {QStringList{store::exportDigestRecordTag(), "ActivityID"},
+          QStringList{store::exportDigestRecordTag(), "Log#1", "Log#1"},
+          QStringList{store::exportDigestRecordTag(), "NoSuchField"}, QStringList{"ActivityID", "Log#1"}}) {
         QList<QStringList> changed = rows;
         changed[0] = captions;
         EXPECT_FALSE(store::ExportDigestRecord::read(changed)) << captions.join(',').toStdString();

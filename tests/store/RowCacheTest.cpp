@@ -25,7 +25,7 @@ namespace {
 struct StoredCase {
     const char* name;
     const char* column;
-    const char* sqlValue;   // the stored form, as an SQL literal
+    const char* sqlValue; // the stored form, as an SQL literal
 };
 
 // Stored forms: the shapes the import writes and the ones another writer
@@ -88,16 +88,16 @@ TEST_F(RowCacheTest, EditsKeepWhatTheFileHolds)
 {
     ActivityStore store;
     store.ADOCon.open();
-    store.ADOCon.executeRaw(QStringLiteral(
-        "INSERT INTO P3Data (ActivityID, Description, [Log#1], [Log#3], OriginalDuration, Flag) "
-        "VALUES ('A1', 'first', 'one', 'three', 4, 0)"));
+    store.ADOCon.executeRaw(
+        QStringLiteral("INSERT INTO P3Data (ActivityID, Description, [Log#1], [Log#3], OriginalDuration, Flag) "
+                       "VALUES ('A1', 'first', 'one', 'three', 4, 0)"));
     store.taActivities.open();
     ActivityTable& table = store.taActivities;
     table.edit();
     // A date with milliseconds is stored to the second; the cache says so.
     table.setFieldValue(fieldIndex("EarlyStart"), QDateTime(QDate(2026, 5, 4), QTime(9, 30, 15, 750)));
     table.setFieldValue(logColumn(2), QStringLiteral("two, between"));
-    table.setFieldValue(logColumn(3), QVariant());   // emptied
+    table.setFieldValue(logColumn(3), QVariant()); // emptied
     table.setFieldValue(kFlagColumn, true);
     table.post();
     const auto snapshot = [&table] {
@@ -174,9 +174,9 @@ QStringList shownRows(const ActivityTable& table)
 
 struct ColumnReReadCase {
     const char* name;
-    const char* filter;      // the row filter, or empty
-    const char* statement;   // raw SQL run after the table was read
-    std::vector<const char*> columns;   // the columns re-read
+    const char* filter;               // the row filter, or empty
+    const char* statement;            // raw SQL run after the table was read
+    std::vector<const char*> columns; // the columns re-read
 };
 
 // The re-read of a few columns after an update ends where a whole re-read
@@ -191,12 +191,17 @@ TEST_F(RowCacheTest, ColumnReReadShowsWhatAWholeReReadShows)
     std::vector<ColumnReReadCase> cases = {
         {"one log, every row", "", "UPDATE P3Data SET [Log#2] = [Log#1] || ' copied'", {"Log#2"}},
         {"emptied cells", "", "UPDATE P3Data SET [Log#1] = NULL WHERE [Log#3] = 'keep'", {"Log#1"}},
-        {"rows leave and enter the filter", "[Log#3] LIKE 'keep%'",
-         "UPDATE P3Data SET [Log#3] = CASE WHEN rowid % 2 = 0 THEN 'keep ' || rowid ELSE NULL END", {"Log#3"}},
-        {"several columns", "[PercentComplete] >= 50",
+        {"rows leave and enter the filter",
+         "[Log#3] LIKE 'keep%'",
+         "UPDATE P3Data SET [Log#3] = CASE WHEN rowid % 2 = 0 THEN 'keep ' || rowid ELSE NULL END",
+         {"Log#3"}},
+        {"several columns",
+         "[PercentComplete] >= 50",
          "UPDATE P3Data SET Description = 'd' || rowid, [Log#99] = 'last', PercentComplete = rowid % 100",
          {"Description", "Log#99", "PercentComplete"}},
-        {"a row added meanwhile", "", "INSERT INTO P3Data (ActivityID, [Log#2], Flag) VALUES ('NEW', 'n', 0)",
+        {"a row added meanwhile",
+         "",
+         "INSERT INTO P3Data (ActivityID, [Log#2], Flag) VALUES ('NEW', 'n', 0)",
          {"Log#2"}},
         {"a row removed meanwhile", "", "DELETE FROM P3Data WHERE [ActivityID] = 'A5'", {"Log#2"}},
     };
@@ -204,65 +209,65 @@ TEST_F(RowCacheTest, ColumnReReadShowsWhatAWholeReReadShows)
         cases.push_back({c.name, "", nullptr, {c.column}});
     enum Road { FromTheFile, FromTheChange, FromTheChangeAfterAFetch };
     for (const Road road : {FromTheFile, FromTheChange, FromTheChangeAfterAFetch})
-    for (const ColumnReReadCase& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + ", road " + std::to_string(int(road)));
-        ActivityStore store;
-        store.ADOCon.open();
-        store.ADOCon.executeRaw(QStringLiteral("DELETE FROM P3Data"));
-        // More rows than the first chunk of a re-read: the rest arrive later.
-        store.ADOCon.executeRaw(QStringLiteral(
-            "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 700) "
-            "INSERT INTO P3Data (ActivityID, [Log#1], [Log#3], PercentComplete, EarlyStart, Flag) "
-            "SELECT 'A' || x, 'line ' || x, CASE WHEN x % 3 = 0 THEN 'keep' END, x % 100, "
-            "'2026-03-02T08:00:00', x % 2 FROM n"));
-        ActivityTable& table = store.taActivities;
-        if (*c.filter) {
-            table.setFilter(QString::fromLatin1(c.filter));
-            table.setFiltered(true);
-        }
-        table.open();
-        table.setCurrentRow(3);
-        QString statement = c.statement ? QString::fromUtf8(c.statement) : QString();
-        if (statement.isEmpty()) {
-            const StoredCase& stored = *std::find_if(std::begin(kCases), std::end(kCases), [&c](const StoredCase& s) {
-                return std::strcmp(s.name, c.name) == 0;
-            });
-            statement = QStringLiteral("UPDATE P3Data SET [%1] = %2 WHERE [Flag] = 1")
-                            .arg(QString::fromLatin1(stored.column), QString::fromUtf8(stored.sqlValue));
-        }
-        std::vector<int> columns;
-        for (const char* name : c.columns)
-            columns.push_back(fieldIndex(QString::fromLatin1(name)));
-        if (road != FromTheFile) {
-            store.undo.setEnabled(true);
-            UndoRecording recording(store.undo, QStringLiteral("change"));
-            ActivityTable::ColumnReread reread = table.startColumnReread();
-            recording.runColumnStatement(
-                statement, [&store, &statement] { return store.ADOCon.execute(statement); },
-                [&reread](const std::vector<int>& set, const store::Statement& row) { reread.takeRow(set, row); });
-            recording.finish();
-            if (road == FromTheChangeAfterAFetch)
-                table.fetchAll();
-            table.requeryColumns(columns, std::move(reread));
-        } else {
-            store.ADOCon.executeRaw(statement);
-            table.requeryColumns(columns);
-        }
-        EXPECT_EQ(table.currentRow(), table.rowCount() > 0 ? 0 : -1);
-        table.fetchAll();
+        for (const ColumnReReadCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", road " + std::to_string(int(road)));
+            ActivityStore store;
+            store.ADOCon.open();
+            store.ADOCon.executeRaw(QStringLiteral("DELETE FROM P3Data"));
+            // More rows than the first chunk of a re-read: the rest arrive later.
+            store.ADOCon.executeRaw(
+                QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 700) "
+                               "INSERT INTO P3Data (ActivityID, [Log#1], [Log#3], PercentComplete, EarlyStart, Flag) "
+                               "SELECT 'A' || x, 'line ' || x, CASE WHEN x % 3 = 0 THEN 'keep' END, x % 100, "
+                               "'2026-03-02T08:00:00', x % 2 FROM n"));
+            ActivityTable& table = store.taActivities;
+            if (*c.filter) {
+                table.setFilter(QString::fromLatin1(c.filter));
+                table.setFiltered(true);
+            }
+            table.open();
+            table.setCurrentRow(3);
+            QString statement = c.statement ? QString::fromUtf8(c.statement) : QString();
+            if (statement.isEmpty()) {
+                const StoredCase& stored =
+                    *std::find_if(std::begin(kCases), std::end(kCases),
+                                  [&c](const StoredCase& s) { return std::strcmp(s.name, c.name) == 0; });
+                statement = QStringLiteral("UPDATE P3Data SET [%1] = %2 WHERE [Flag] = 1")
+                                .arg(QString::fromLatin1(stored.column), QString::fromUtf8(stored.sqlValue));
+            }
+            std::vector<int> columns;
+            for (const char* name : c.columns)
+                columns.push_back(fieldIndex(QString::fromLatin1(name)));
+            if (road != FromTheFile) {
+                store.undo.setEnabled(true);
+                UndoRecording recording(store.undo, QStringLiteral("change"));
+                ActivityTable::ColumnReread reread = table.startColumnReread();
+                recording.runColumnStatement(
+                    statement, [&store, &statement] { return store.ADOCon.execute(statement); },
+                    [&reread](const std::vector<int>& set, const store::Statement& row) { reread.takeRow(set, row); });
+                recording.finish();
+                if (road == FromTheChangeAfterAFetch)
+                    table.fetchAll();
+                table.requeryColumns(columns, std::move(reread));
+            } else {
+                store.ADOCon.executeRaw(statement);
+                table.requeryColumns(columns);
+            }
+            EXPECT_EQ(table.currentRow(), table.rowCount() > 0 ? 0 : -1);
+            table.fetchAll();
 
-        ActivityStore whole;
-        whole.ADOCon.open();
-        if (*c.filter) {
-            whole.taActivities.setFilter(QString::fromLatin1(c.filter));
-            whole.taActivities.setFiltered(true);
+            ActivityStore whole;
+            whole.ADOCon.open();
+            if (*c.filter) {
+                whole.taActivities.setFilter(QString::fromLatin1(c.filter));
+                whole.taActivities.setFiltered(true);
+            }
+            whole.taActivities.open();
+            whole.taActivities.fetchAll();
+            const QStringList expected = shownRows(whole.taActivities);
+            EXPECT_EQ(shownRows(table), expected);
+            EXPECT_GT(expected.size(), 0);
         }
-        whole.taActivities.open();
-        whole.taActivities.fetchAll();
-        const QStringList expected = shownRows(whole.taActivities);
-        EXPECT_EQ(shownRows(table), expected);
-        EXPECT_GT(expected.size(), 0);
-    }
 }
 
 } // namespace

@@ -30,7 +30,7 @@ TEST(StatementText, StatementsRunAsWritten)
     EXPECT_EQ(readValue("A1", "Log#3").toString(), "Pour");
     EXPECT_TRUE(readValue("A2", "Log#3").isNull());
 
-    store.qDelete.execSQL();   // "DELETE * FROM P3Data"
+    store.qDelete.execSQL(); // "DELETE * FROM P3Data"
     store.taActivities.requery();
     EXPECT_EQ(store.taActivities.rowCount(), 0);
 }

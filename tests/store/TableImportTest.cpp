@@ -26,10 +26,7 @@ using orvane::testing::TempWorkDir;
 
 namespace {
 
-void failOnReport(const QString& message)
-{
-    ADD_FAILURE() << message.toStdString();
-}
+void failOnReport(const QString& message) { ADD_FAILURE() << message.toStdString(); }
 
 // An import as another program makes it: its own connection, the table
 // emptied and refilled with `ids` in one transaction that counts it.
@@ -164,7 +161,7 @@ TEST(TransactionParts, InnerPartsFollowTheOuterTransaction)
             db.execute("UPDATE P3Data SET [Log#3] = 'kept part'");
             kept.commit();
         }
-        EXPECT_EQ(readValue("A1", "Log#1").toString(), "old");   // nothing visible before the outer commit
+        EXPECT_EQ(readValue("A1", "Log#1").toString(), "old"); // nothing visible before the outer commit
         outer.commit();
     }
     EXPECT_EQ(readValue("A1", "Log#1").toString(), "outer");
@@ -175,7 +172,7 @@ TEST(TransactionParts, InnerPartsFollowTheOuterTransaction)
         Transaction inner(db);
         db.execute("UPDATE P3Data SET [Log#1] = 'never'");
         inner.commit();
-    }   // the outer one rolls its committed part back too
+    } // the outer one rolls its committed part back too
     EXPECT_EQ(readValue("A1", "Log#1").toString(), "outer");
 }
 
@@ -191,7 +188,7 @@ void makeTableDeclaring(const QString& column, const QString& declared)
 struct TypeCase {
     const char* column;
     const char* declared;
-    const char* refusal;   // null: accepted, the affinity being the same
+    const char* refusal; // null: accepted, the affinity being the same
 };
 
 class DeclaredType : public ::testing::TestWithParam<TypeCase> {};
@@ -230,11 +227,9 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase{"TotalFloat", "DECIMAL", "(NUMERIC affinity) where REAL"},
         TypeCase{"EarlyStart", "TEXT", "where NUMERIC affinity"},
         TypeCase{"Flag", "INTEGER", "column 147 'Flag' is declared 'INTEGER' (INTEGER affinity) where NUMERIC"},
-        TypeCase{"ActivityCode1", "FLOATING POINT", "(INTEGER affinity) where TEXT"},   // "INT" comes first
-        TypeCase{"Log#3", "varchar(255)", nullptr},
-        TypeCase{"Log#3", "CLOB", nullptr},
-        TypeCase{"TotalFloat", "DOUBLE PRECISION", nullptr},
-        TypeCase{"EarlyStart", "DATE", nullptr},
+        TypeCase{"ActivityCode1", "FLOATING POINT", "(INTEGER affinity) where TEXT"}, // "INT" comes first
+        TypeCase{"Log#3", "varchar(255)", nullptr}, TypeCase{"Log#3", "CLOB", nullptr},
+        TypeCase{"TotalFloat", "DOUBLE PRECISION", nullptr}, TypeCase{"EarlyStart", "DATE", nullptr},
         TypeCase{"Flag", "BOOL", nullptr}),
     [](const auto& info) {
         std::string name = std::string(info.param.column) + "_" + info.param.declared;
@@ -255,8 +250,9 @@ TEST(BusyFile, ReadersWaitAsWritersDoAndThenSaySo)
     for (const int holdMs : {700, 6000}) {
         sqlite3* holder = nullptr;
         ASSERT_EQ(sqlite3_open("pdb.mdb", &holder), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN IMMEDIATE; "
-                                       "UPDATE P3Data SET [Log#1] = 'held'; COMMIT;",
+        ASSERT_EQ(sqlite3_exec(holder,
+                               "PRAGMA locking_mode=EXCLUSIVE; BEGIN IMMEDIATE; "
+                               "UPDATE P3Data SET [Log#1] = 'held'; COMMIT;",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
         std::thread release([holder, holdMs] {

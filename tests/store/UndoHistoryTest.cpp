@@ -94,9 +94,9 @@ TEST_F(UndoHistoryTest, ColumnReadingsKeepWhatRowByRowComparingKeeps)
         for (const bool byColumns : {false, true}) {
             store::UndoRecording recording(store.undo, "step");
             const QString text = QString::fromLatin1(statement);
-            const int changed = byColumns ? recording.runColumnStatement(
-                                                text, [&] { return store.ADOCon.execute(text); })
-                                          : store.ADOCon.execute(text);
+            const int changed = byColumns
+                                    ? recording.runColumnStatement(text, [&] { return store.ADOCon.execute(text); })
+                                    : store.ADOCon.execute(text);
             EXPECT_GE(changed, 0);
             ASSERT_TRUE(recording.finish());
             after.push_back(dumpTable());
@@ -173,7 +173,7 @@ TEST_F(UndoHistoryTest, FailedOrUnrecordedChangesLeaveNoStep)
     run("UPDATE [P3Data] SET [Log#5] = 'y'");
     EXPECT_FALSE(store.undo.canUndo());
     store.undo.setEnabled(true);
-    run("UPDATE [P3Data] SET [Log#5] = 'y'");   // changes nothing now
+    run("UPDATE [P3Data] SET [Log#5] = 'y'"); // changes nothing now
     EXPECT_FALSE(store.undo.canUndo());
 }
 

@@ -8,7 +8,7 @@
 namespace orvane::testing {
 
 struct ProgramResult {
-    int exitCode = -1;   // -1 when it crashed or did not finish
+    int exitCode = -1; // -1 when it crashed or did not finish
     QString out;
     QString err;
 };

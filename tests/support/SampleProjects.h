@@ -12,8 +12,7 @@ namespace orvane::testing {
 // The sample projects folder, made absolute when the program starts: tests
 // that work in a temporary directory would otherwise read a path without a
 // drive letter (Windows) against the wrong drive.
-inline const QString kSampleProjects =
-    QFileInfo(QStringLiteral(ORVANE_SAMPLES_DIR "/projects")).absoluteFilePath();
+inline const QString kSampleProjects = QFileInfo(QStringLiteral(ORVANE_SAMPLES_DIR "/projects")).absoluteFilePath();
 #endif
 
 // Copies the files of a folder; false when the source is missing or empty,
@@ -32,4 +31,4 @@ inline bool copyFolder(const QString& from, const QString& to)
     return true;
 }
 
-}  // namespace orvane::testing
+} // namespace orvane::testing

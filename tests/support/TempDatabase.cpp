@@ -34,10 +34,7 @@ TempWorkDir::TempWorkDir(bool withDatabase) : m_previous(QDir::currentPath())
         store::createActivityDatabase(QStringLiteral("pdb.mdb"));
 }
 
-TempWorkDir::~TempWorkDir()
-{
-    QDir::setCurrent(m_previous);
-}
+TempWorkDir::~TempWorkDir() { QDir::setCurrent(m_previous); }
 
 void isolateUserSettings(const QString& folder)
 {

@@ -50,9 +50,9 @@ TEST_F(WorkbookUpdateTest, WritesOnlyEditedLogsAndDescriptionsWhereverTheColumns
         {"Site notes"},
         {"Activity Info", "", "Log records"},
         {"Log#1", "Comment", " ActivityID ", "Description", "OriginalDuration", "Log#3"},
-        {"a1", "x", "A1", "first (site)", "99", ""},                 // Description edited
-        {"", "", "A2", "second", "5", "new third log"},              // Log#1 emptied, Log#3 added
-        {"line\nbreak", "", "A3", "third", "1", ""},                 // breaks in another form: unchanged
+        {"a1", "x", "A1", "first (site)", "99", ""},    // Description edited
+        {"", "", "A2", "second", "5", "new third log"}, // Log#1 emptied, Log#3 added
+        {"line\nbreak", "", "A3", "third", "1", ""},    // breaks in another form: unchanged
     };
     const QStringList before = dumpTable();
     const workbook::UpdatePlan plan = workbook::planUpdate(sheet, db);
@@ -75,17 +75,11 @@ TEST_F(WorkbookUpdateTest, DoubtfulRowsAreLeftAloneAndTold)
 {
     SheetRows sheet;
     sheet.rows = {
-        {"ActivityID", "Log#1"},
-        {"A1", "dup one"},
-        {"NEW1", "unknown"},
-        {"A1", "dup two"},
-        {"", "orphan text"},
-        {"", ""},
-        {"TWICE", "which row?"},
-        {"A2", "a2 edited"},
+        {"ActivityID", "Log#1"}, {"A1", "dup one"}, {"NEW1", "unknown"},     {"A1", "dup two"},
+        {"", "orphan text"},     {"", ""},          {"TWICE", "which row?"}, {"A2", "a2 edited"},
     };
     const workbook::UpdatePlan plan = workbook::planUpdate(sheet, db, {}, [&](qint64 rowId) {
-        return rowId == rowIds.at(1);   // the filter hides A2
+        return rowId == rowIds.at(1); // the filter hides A2
     });
     EXPECT_EQ(plan.duplicateIds, QStringList{"A1"});
     EXPECT_EQ(plan.unknownIds, QStringList{"NEW1"});
@@ -142,9 +136,8 @@ TEST_F(WorkbookUpdateTest, UndoAfterAnUpdateGivesTheTableBack)
     store.undo.setEnabled(true);
     const QStringList before = dumpTable();
     SheetRows sheet;
-    sheet.rows = {{"ActivityID", "Description", "Log#1", "Log#50"},
-                  {"A1", "", "changed", "fifty"},
-                  {"A3", "third", "", ""}};
+    sheet.rows = {
+        {"ActivityID", "Description", "Log#1", "Log#50"}, {"A1", "", "changed", "fifty"}, {"A3", "third", "", ""}};
     const workbook::UpdatePlan plan = workbook::planUpdate(sheet, store.ADOCon);
     store::UndoRecording recording(store.undo, "workbook");
     workbook::applyUpdate(store.ADOCon, plan);
@@ -174,7 +167,7 @@ TEST_F(WorkbookUpdateTest, EachCellIsDecidedAgainstWhatTheExportWrote)
         QString table, exported, workbook;
         Outcome outcome;
         bool inRecord = true;
-        std::optional<Outcome> withDigests = std::nullopt;   // where digests decide otherwise
+        std::optional<Outcome> withDigests = std::nullopt; // where digests decide otherwise
     };
     const QString longLog = QString(40000, u'L');
     const QString cutLog = longLog.left(32767);
@@ -191,8 +184,7 @@ TEST_F(WorkbookUpdateTest, EachCellIsDecidedAgainstWhatTheExportWrote)
         {"emptied here, edited there", "C2", "Log#1", "", "old", "theirs", Conflict},
         {"description on both sides differently", "C3", "Description", "my name", "old", "their name", Conflict},
         {"one log in conflict ...", "M1", "Log#1", "mine", "old", "theirs", Conflict},
-        {"... another of the same activity edited there", "M1", "Log#2", "b", "b", "b edited", Written, true,
-         Conflict},
+        {"... another of the same activity edited there", "M1", "Log#2", "b", "b", "b edited", Written, true, Conflict},
         {"... a third edited here", "M1", "Log#3", "c edited", "c", "c", KeptTable, true, Conflict},
         {"... a fourth exported empty, filled here", "M1", "Description", "mine", "", "", KeptTable},
         {"line breaks in another form only", "L1", "Log#1", "x\ny", "x\ny", "x\r\ny", Same},
@@ -267,7 +259,8 @@ TEST_F(WorkbookUpdateTest, EachCellIsDecidedAgainstWhatTheExportWrote)
             EXPECT_EQ(readValue(c.id, c.field).toString(), outcome == Written ? c.workbook : c.table) << c.name;
             kept += outcome == KeptTable;
             if (outcome == Conflict)
-                conflicts << QStringList{c.id, c.field, digests ? QString() : c.exported, c.table, c.workbook}.join('|');
+                conflicts << QStringList{c.id, c.field, digests ? QString() : c.exported, c.table, c.workbook}.join(
+                    '|');
         }
         QStringList listed;
         for (const workbook::CellConflict& c : plan.conflicts)
@@ -282,9 +275,11 @@ TEST_F(WorkbookUpdateTest, EachCellIsDecidedAgainstWhatTheExportWrote)
             << lines.join('\n').toStdString();
         EXPECT_TRUE(lines.contains("Conflict: C2 Log#1: table \"\", workbook \"theirs\"" + exported));
         EXPECT_TRUE(lines.contains(QStringLiteral("Cells edited both in the table and in the workbook, left as the "
-                                                  "table has them: %1").arg(conflicts.size())));
+                                                  "table has them: %1")
+                                       .arg(conflicts.size())));
         EXPECT_TRUE(lines.contains(QStringLiteral("Cells edited in the table since the export, kept as the table "
-                                                  "has them: %1").arg(kept)));
+                                                  "has them: %1")
+                                       .arg(kept)));
     }
 
     // The same workbook without its record: every difference from the table

@@ -44,8 +44,8 @@ struct Position {
 };
 const Position kPositions[] = {
     {"first", {}},
-    {"header and one character close the record", {4088}},         // 5 bytes left
-    {"four bytes left, too few for a character", {200, 3887}},     // 4 bytes left
+    {"header and one character close the record", {4088}},     // 5 bytes left
+    {"four bytes left, too few for a character", {200, 3887}}, // 4 bytes left
     {"after a text that spans records", {20000}},
 };
 
@@ -86,7 +86,9 @@ QString firstDifference(const QString& actual, const QString& expected)
     while (i < actual.size() && i < expected.size() && actual.at(i) == expected.at(i))
         ++i;
     return QStringLiteral("%1 characters read, %2 expected, first difference at %3")
-        .arg(actual.size()).arg(expected.size()).arg(i);
+        .arg(actual.size())
+        .arg(expected.size())
+        .arg(i);
 }
 
 // Writes one workbook per length, form and position; returns the cases
@@ -103,10 +105,12 @@ std::vector<Case> writeCases(const QTemporaryDir& dir)
                     texts.push_back(cyclingText(QStringLiteral("fill"), filler));
                 const QString text = cyclingText(alphabet, length);
                 texts.push_back(text);
-                texts.push_back(QStringLiteral("a short text after it, in the table too: ") + cyclingText(alphabet, 300));
+                texts.push_back(QStringLiteral("a short text after it, in the table too: ")
+                                + cyclingText(alphabet, 300));
                 const QString file = writeWorkbook(dir.filePath(QStringLiteral("case%1.xls").arg(n++)), texts);
                 const int row = int(position.fillerLengths.size());
-                const QString label = QStringLiteral("%1, %2 characters, %3").arg(formName).arg(length).arg(position.name);
+                const QString label =
+                    QStringLiteral("%1, %2 characters, %3").arg(formName).arg(length).arg(position.name);
                 cases.push_back({file, text.left(kCellLimit), row, label});
                 cases.push_back({file, texts.back(), row + 1, label + QStringLiteral(", the text after it")});
             }

@@ -46,16 +46,15 @@ const char* const kStyles =
 
 // 0 plain; 1 rich runs with a phonetic run; 2 entities and character
 // references; 3 a CR LF as references; 4 a literal CR LF; 5 empty.
-const char* const kShared =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst uniqueCount=\"6\">"
-    "<si><t>plain</t></si>"
-    "<si><r><rPr><b/></rPr><t>rich </t></r><r><t xml:space=\"preserve\">run</t></r>"
-    "<rPh sb=\"0\" eb=\"1\"><t>PHONETIC</t></rPh></si>"
-    "<si><t>a &amp; b &lt;c&gt; &quot;&apos; &#233;&#x4E2D;</t></si>"
-    "<si><t>one&#13;&#10;two</t></si>"
-    "<si><t>lit\r\nbreak\rhere</t></si>"
-    "<si/>"
-    "</sst>";
+const char* const kShared = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst uniqueCount=\"6\">"
+                            "<si><t>plain</t></si>"
+                            "<si><r><rPr><b/></rPr><t>rich </t></r><r><t xml:space=\"preserve\">run</t></r>"
+                            "<rPh sb=\"0\" eb=\"1\"><t>PHONETIC</t></rPh></si>"
+                            "<si><t>a &amp; b &lt;c&gt; &quot;&apos; &#233;&#x4E2D;</t></si>"
+                            "<si><t>one&#13;&#10;two</t></si>"
+                            "<si><t>lit\r\nbreak\rhere</t></si>"
+                            "<si/>"
+                            "</sst>";
 
 std::string sheetXml(const std::string& rows)
 {
@@ -151,14 +150,15 @@ TEST_F(XlsxReaderTest, ReadsEveryKindOfCell)
 
     // Prefixed names, comments, a byte order mark, white space between rows.
     const std::string prefixed = std::string("\xEF\xBB\xBF<?xml version=\"1.0\"?><!-- made by hand -->"
-                                             "<x:worksheet xmlns:x=\"") + kMain + "\">\n <x:sheetData>\n  "
-                                 "<x:row r=\"1\"><x:c r=\"B1\" t=\"s\"><x:v>0</x:v></x:c></x:row>\n"
-                                 "  <!-- a <row> in a comment --><?pi data?>"
-                                 "<x:row r=\"2\"><x:c r=\"A2\" t=\"inlineStr\"><x:is><x:t>p</x:t></x:is></x:c>"
-                                 "</x:row>\n </x:sheetData>\n</x:worksheet>\n";
+                                             "<x:worksheet xmlns:x=\"")
+                                 + kMain
+                                 + "\">\n <x:sheetData>\n  "
+                                   "<x:row r=\"1\"><x:c r=\"B1\" t=\"s\"><x:v>0</x:v></x:c></x:row>\n"
+                                   "  <!-- a <row> in a comment --><?pi data?>"
+                                   "<x:row r=\"2\"><x:c r=\"A2\" t=\"inlineStr\"><x:is><x:t>p</x:t></x:is></x:c>"
+                                   "</x:row>\n </x:sheetData>\n</x:worksheet>\n";
     writeXlsx(file("prefixed.xlsx"), prefixed);
-    EXPECT_EQ(cellsOf(workbook::readFirstSheet(file("prefixed.xlsx"))),
-              (Cells{{{0, 1}, "plain"}, {{1, 0}, "p"}}));
+    EXPECT_EQ(cellsOf(workbook::readFirstSheet(file("prefixed.xlsx"))), (Cells{{{0, 1}, "plain"}, {{1, 0}, "p"}}));
 
     // A part in UTF-16, as XML allows.
     const QString utf16Sheet = QString::fromStdString(
@@ -166,7 +166,8 @@ TEST_F(XlsxReaderTest, ReadsEveryKindOfCell)
     std::string bytes("\xFF\xFE");
     bytes.append(reinterpret_cast<const char*>(utf16Sheet.utf16()), std::size_t(utf16Sheet.size()) * 2);
     writeXlsx(file("utf16.xlsx"), bytes);
-    EXPECT_EQ(cellsOf(workbook::readFirstSheet(file("utf16.xlsx"))), (Cells{{{0, 0}, QString::fromUtf8("sixteen \xC3\xA9")}}));
+    EXPECT_EQ(cellsOf(workbook::readFirstSheet(file("utf16.xlsx"))),
+              (Cells{{{0, 0}, QString::fromUtf8("sixteen \xC3\xA9")}}));
 }
 
 TEST_F(XlsxReaderTest, PartsLargerThanOneReadComeWhole)
@@ -191,9 +192,9 @@ TEST_F(XlsxReaderTest, PartsLargerThanOneReadComeWhole)
         const std::string n = std::to_string(r + 1);
         std::string text(std::size_t(r % 97), 'x');
         text += "&amp;" + n;
-        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>"
-                + "<c r=\"B" + n + "\" s=\"0\"/><c r=\"C" + n + "\"><v>" + n + "</v></c>"
-                + "<c r=\"D" + n + "\" t=\"s\"><v>" + std::to_string(r % 5) + "</v></c></row>";
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>" + "<c r=\"B"
+                + n + "\" s=\"0\"/><c r=\"C" + n + "\"><v>" + n + "</v></c>" + "<c r=\"D" + n + "\" t=\"s\"><v>"
+                + std::to_string(r % 5) + "</v></c></row>";
         expected[{r, 0}] = QString(r % 97, 'x') + "&" + QString::fromStdString(n);
         expected[{r, 2}] = workbook::shownNumber(r + 1);
     }
@@ -229,10 +230,12 @@ TEST_F(XlsxReaderTest, RefusesWhatItCannotReadSafely)
              + whole.substr(whole.find("<worksheet"))},
         {"a shared string that does not exist", sheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>6</v></c></row>")},
         {"a row past the last", sheetXml("<row r=\"2000000\"><c t=\"inlineStr\"><is><t>x</t></is></c></row>")},
-        {"a column past the last", sheetXml("<row r=\"1\"><c r=\"AAAAAAA1\" t=\"inlineStr\"><is><t>x</t></is></c></row>")},
+        {"a column past the last",
+         sheetXml("<row r=\"1\"><c r=\"AAAAAAA1\" t=\"inlineStr\"><is><t>x</t></is></c></row>")},
         {"text beside the document", whole + "trailing"},
         {"a cell text one character over the limit",
-         sheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + std::string(32767, 'x') + "</t><t>y</t></is></c></row>")},
+         sheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + std::string(32767, 'x')
+                  + "</t><t>y</t></is></c></row>")},
         {"a cell value one character over the limit",
          sheetXml("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>" + std::string(3 * 32767 + 1, 'x') + "</v></c></row>")},
     };
@@ -252,7 +255,7 @@ TEST_F(XlsxReaderTest, CharactersBeyondSixteenBits)
     struct Case {
         const char* name;
         std::string shared;
-        std::optional<QString> expected;   // nullopt: refused
+        std::optional<QString> expected; // nullopt: refused
     };
     const std::vector<Case> cases = {
         {"hexadecimal reference", "&#x1F600; &#128512;", emoji + " " + emoji},
@@ -310,20 +313,20 @@ TEST_F(ReadForUpdateTest, PlansExactlyWhatReadingEveryCellPlans)
 {
     // Columns: A ActivityID, B OriginalDuration (read only as "shows text"),
     // C Log#1, D a caption of the user's, E Description.
-    const std::string captions = "<row r=\"3\">" + inlineCell("A3", " ActivityID ") + inlineCell("B3", "OriginalDuration")
-                                 + inlineCell("C3", "Log#1") + inlineCell("D3", "Comment") + inlineCell("E3", "Description")
-                                 + "</row>";
+    const std::string captions = "<row r=\"3\">" + inlineCell("A3", " ActivityID ")
+                                 + inlineCell("B3", "OriginalDuration") + inlineCell("C3", "Log#1")
+                                 + inlineCell("D3", "Comment") + inlineCell("E3", "Description") + "</row>";
     const std::string title = "<row r=\"1\">" + inlineCell("B1", "Site notes") + "</row>";
-    const std::string data =
-        "<row r=\"4\">" + inlineCell("A4", "A1") + "<c r=\"B4\"><v>5</v></c>" + inlineCell("C4", "a1 edited")
-        + inlineCell("E4", "first") + "</row>"
-        + "<row r=\"5\">" + inlineCell("A5", "A2") + inlineCell("D5", "mine") + inlineCell("E5", "second (site)") + "</row>"
-        // Rows without an ID: content only where the update does not read,
-        // white space only, a number only.
-        + "<row r=\"6\">" + inlineCell("D6", "orphan note") + "</row>"
-        + "<row r=\"7\">" + inlineCell("B7", "  ") + inlineCell("D7", " ") + "</row>"
-        + "<row r=\"8\"><c r=\"B8\"><v>0</v></c></row>"
-        + "<row r=\"9\">" + inlineCell("A9", "NEW") + inlineCell("C9", "x") + "</row>";
+    const std::string data = "<row r=\"4\">" + inlineCell("A4", "A1") + "<c r=\"B4\"><v>5</v></c>"
+                             + inlineCell("C4", "a1 edited") + inlineCell("E4", "first") + "</row>" + "<row r=\"5\">"
+                             + inlineCell("A5", "A2") + inlineCell("D5", "mine") + inlineCell("E5", "second (site)")
+                             + "</row>"
+                             // Rows without an ID: content only where the update does not read,
+                             // white space only, a number only.
+                             + "<row r=\"6\">" + inlineCell("D6", "orphan note") + "</row>" + "<row r=\"7\">"
+                             + inlineCell("B7", "  ") + inlineCell("D7", " ") + "</row>"
+                             + "<row r=\"8\"><c r=\"B8\"><v>0</v></c></row>" + "<row r=\"9\">" + inlineCell("A9", "NEW")
+                             + inlineCell("C9", "x") + "</row>";
     struct Case {
         const char* name;
         std::string rows;
@@ -332,9 +335,10 @@ TEST_F(ReadForUpdateTest, PlansExactlyWhatReadingEveryCellPlans)
         {"rows in order", title + captions + data},
         // A caption row above the first one, coming late: the reader falls
         // back to reading every cell.
-        {"rows out of order", captions + data + "<row r=\"2\">" + inlineCell("A2", "ActivityID") + inlineCell("C2", "Log#2")
-                                  + "</row>"},
-        {"the last row holding only what is not read", title + captions + data + "<row r=\"12\"><c r=\"B12\"><v>1</v></c></row>"},
+        {"rows out of order",
+         captions + data + "<row r=\"2\">" + inlineCell("A2", "ActivityID") + inlineCell("C2", "Log#2") + "</row>"},
+        {"the last row holding only what is not read",
+         title + captions + data + "<row r=\"12\"><c r=\"B12\"><v>1</v></c></row>"},
     };
     for (const Case& c : cases) {
         writeXlsx(file("update.xlsx"), sheetXml(c.rows));

@@ -45,9 +45,8 @@ int runExport(const QStringList& arguments)
     return kExitOk;
 }
 
-const BatchCommand exportCommand("export",
-                                 "export FILE.xls|FILE.xlsx [--filter-file FILE.flt]   write the activity grid as a workbook",
-                                 runExport);
+const BatchCommand exportCommand(
+    "export", "export FILE.xls|FILE.xlsx [--filter-file FILE.flt]   write the activity grid as a workbook", runExport);
 
 } // namespace
 } // namespace orvane::batch

@@ -61,8 +61,7 @@ int runSave(const QStringList& given)
     p3link::FixedProjectChooser chooser(folder, group, subproject);
     StatusView view;
     p3link::OperationContext context{store, link, &prompt, chooser, view, nullptr};
-    const p3link::WriteBackResult result =
-        p3link::writeBackLogs(context, p3link::SaveTarget::ChosenProject, options);
+    const p3link::WriteBackResult result = p3link::writeBackLogs(context, p3link::SaveTarget::ChosenProject, options);
     if (options.dryRun)
         printDryRun(result);
     else
@@ -76,8 +75,7 @@ int runSave(const QStringList& given)
         printError(p3link::shortSaveCursorMessage(result.announced, result.delivered));
         return kExitError;
     }
-    return result.missing.isEmpty() && result.notUnique.isEmpty() && result.conflicts.empty() ? kExitOk
-                                                                                             : kExitMissing;
+    return result.missing.isEmpty() && result.notUnique.isEmpty() && result.conflicts.empty() ? kExitOk : kExitMissing;
 }
 
 const BatchCommand save("save",

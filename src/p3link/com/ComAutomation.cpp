@@ -75,16 +75,9 @@ ObjectRef createObject(const QString& progId)
     return object;
 }
 
-DispatchObject::DispatchObject(IDispatch* dispatch)
-    : m_dispatch(dispatch)
-{
-    m_dispatch->AddRef();
-}
+DispatchObject::DispatchObject(IDispatch* dispatch) : m_dispatch(dispatch) { m_dispatch->AddRef(); }
 
-DispatchObject::~DispatchObject()
-{
-    m_dispatch->Release();
-}
+DispatchObject::~DispatchObject() { m_dispatch->Release(); }
 
 DISPID DispatchObject::memberId(const QString& member) const
 {
@@ -134,10 +127,7 @@ QVariant DispatchObject::invoke(const QString& member, const QVariantList& args)
     return call(member, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args);
 }
 
-void DispatchObject::put(const QString& member, const QVariant& value)
-{
-    call(member, DISPATCH_PROPERTYPUT, {value});
-}
+void DispatchObject::put(const QString& member, const QVariant& value) { call(member, DISPATCH_PROPERTYPUT, {value}); }
 
 QString DispatchObject::typeName() const
 {

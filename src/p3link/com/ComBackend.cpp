@@ -6,7 +6,8 @@
 
 namespace {
 
-const orvane::p3link::AutomationBackendRegistration registration(
-    orvane::p3link::kP3SessionProgId, [] { return orvane::p3link::com::createObject(orvane::p3link::kP3SessionProgId); });
+const orvane::p3link::AutomationBackendRegistration registration(orvane::p3link::kP3SessionProgId, [] {
+    return orvane::p3link::com::createObject(orvane::p3link::kP3SessionProgId);
+});
 
 } // namespace

@@ -7,10 +7,7 @@ namespace orvane::p3link::com {
 
 namespace {
 
-[[noreturn]] void typeMismatch()
-{
-    throw AutomationError(QStringLiteral("Type mismatch."));
-}
+[[noreturn]] void typeMismatch() { throw AutomationError(QStringLiteral("Type mismatch.")); }
 
 const QDate kOleEpoch(1899, 12, 30);
 constexpr double kMsPerDay = 86400000.0;
@@ -19,38 +16,25 @@ constexpr double kMsPerDay = 86400000.0;
 QVariant plainValue(const VARIANT& v, const DispatchBridge& bridge)
 {
     switch (V_VT(&v)) {
-    case VT_EMPTY:
-        return QVariant();
-    case VT_NULL:
-        return nullVariant();
-    case VT_BSTR:
-        return fromBstr(V_BSTR(&v));
-    case VT_BOOL:
-        return V_BOOL(&v) != VARIANT_FALSE;
-    case VT_I1:
-        return int(V_I1(&v));
-    case VT_UI1:
-        return int(V_UI1(&v));
-    case VT_I2:
-        return int(V_I2(&v));
-    case VT_UI2:
-        return int(V_UI2(&v));
-    case VT_I4:
-        return int(V_I4(&v));
-    case VT_INT:
-        return int(V_INT(&v));
+    case VT_EMPTY: return QVariant();
+    case VT_NULL: return nullVariant();
+    case VT_BSTR: return fromBstr(V_BSTR(&v));
+    case VT_BOOL: return V_BOOL(&v) != VARIANT_FALSE;
+    case VT_I1: return int(V_I1(&v));
+    case VT_UI1: return int(V_UI1(&v));
+    case VT_I2: return int(V_I2(&v));
+    case VT_UI2: return int(V_UI2(&v));
+    case VT_I4: return int(V_I4(&v));
+    case VT_INT: return int(V_INT(&v));
     case VT_UI4:
         return V_UI4(&v) <= unsigned(std::numeric_limits<int>::max()) ? QVariant(int(V_UI4(&v)))
-                                                                         : QVariant(qlonglong(V_UI4(&v)));
+                                                                      : QVariant(qlonglong(V_UI4(&v)));
     case VT_UINT:
         return V_UINT(&v) <= unsigned(std::numeric_limits<int>::max()) ? QVariant(int(V_UINT(&v)))
-                                                                          : QVariant(qlonglong(V_UINT(&v)));
-    case VT_I8:
-        return qlonglong(V_I8(&v));
-    case VT_R4:
-        return double(V_R4(&v));
-    case VT_R8:
-        return V_R8(&v);
+                                                                       : QVariant(qlonglong(V_UINT(&v)));
+    case VT_I8: return qlonglong(V_I8(&v));
+    case VT_R4: return double(V_R4(&v));
+    case VT_R8: return V_R8(&v);
     case VT_CY:
         // Currency is a count of ten-thousandths.
         return double(V_CY(&v).int64) / 10000.0;
@@ -61,8 +45,7 @@ QVariant plainValue(const VARIANT& v, const DispatchBridge& bridge)
             typeMismatch();
         return d;
     }
-    case VT_DATE:
-        return fromOleDate(V_DATE(&v));
+    case VT_DATE: return fromOleDate(V_DATE(&v));
     case VT_ERROR:
         // A missing optional argument: no value.
         return QVariant();
@@ -81,8 +64,7 @@ QVariant plainValue(const VARIANT& v, const DispatchBridge& bridge)
         dispatch->Release();
         return objectVariant(std::move(object));
     }
-    default:
-        typeMismatch();
+    default: typeMismatch();
     }
 }
 
@@ -168,8 +150,7 @@ void toVariant(const QVariant& value, VARIANT* out, const DispatchBridge& bridge
         V_VT(out) = VT_DATE;
         V_DATE(out) = toOleDate(value.toDate().startOfDay());
         return;
-    default:
-        typeMismatch();
+    default: typeMismatch();
     }
 }
 
@@ -198,9 +179,9 @@ double toOleDate(const QDateTime& dateTime)
 QString errorText(HRESULT result)
 {
     wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-                                            | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, DWORD(result), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, DWORD(result), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     QString text;
     if (length > 0 && buffer)
         text = QString::fromWCharArray(buffer, int(length)).trimmed();
