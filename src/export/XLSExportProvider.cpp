@@ -485,8 +485,10 @@ void TcxXLSExportProvider::PutText(int column, int row, QByteArrayView text)
         storeShared(column, row, reinterpret_cast<const char16_t*>(wide.utf16()), std::size_t(wide.size()));
         return;
     }
-    const int charset =
-        m_styles.Count() ? m_styles.StyleAt(styleAt(column, row)).FontCharset : m_defaultStyle.FontCharset;
+    // The style is chosen first and its (unaligned, packed) field read
+    // from it: the field itself cannot be bound to a reference.
+    const ExportCellStyle& style = m_styles.Count() ? m_styles.StyleAt(styleAt(column, row)) : m_defaultStyle;
+    const int charset = style.FontCharset;
     const QString wide = decodeCodePage(text, codePageForCharset(charset));
     const auto* chars = reinterpret_cast<const char16_t*>(wide.utf16());
     if (text.size() <= kMaxWideLabel)

@@ -319,8 +319,9 @@ void TcxXLSXExportProvider::PutText(int column, int row, QByteArrayView text)
 {
     if (!validCell(column, row) || text.isEmpty())
         return;
-    const int charset =
-        m_styles.Count() ? m_styles.StyleAt(styleOf(column, row)).FontCharset : m_defaultStyle.FontCharset;
+    // The style first, then its packed field (see the .xls provider).
+    const ExportCellStyle& style = m_styles.Count() ? m_styles.StyleAt(styleOf(column, row)) : m_defaultStyle;
+    const int charset = style.FontCharset;
     PutWideText(column, row, decodeCodePage(text, codePageForCharset(charset)));
 }
 

@@ -173,8 +173,8 @@ TEST_F(XlsWriter, EmptySheetWritesEveryBlankCell)
     EXPECT_EQ(dims->data, QByteArray::fromHex("0000000003000000000002000000"));
     EXPECT_EQ(u16(wb.first(kWINDOW2)->data, 0), 0x06B4);
     // Stream length: 984 fixed + name + one font + one XF + 6 blanks.
-    const Record* font = &wb.all(kFONT)[5];
-    EXPECT_EQ(wb.stream.size(), 984 + 4 + (4 + font->data.size()) + 24 + 6 * 10);
+    const auto fonts = wb.all(kFONT);
+    EXPECT_EQ(wb.stream.size(), 984 + 4 + (4 + fonts[5].data.size()) + 24 + 6 * 10);
     // The stream is followed by zero bytes up to the end of its sector.
     ASSERT_LT(wb.stream.size(), 4096);
     EXPECT_EQ(wb.file.size(), 2048 + (wb.stream.size() + 511) / 512 * 512);

@@ -112,8 +112,24 @@ def table(db):
         return c.execute("SELECT * FROM P3Data ORDER BY rowid").fetchall()
 
 
+# AddressSanitizer reserves terabytes of address space for its shadow at
+# start, so a build with it cannot run under an address-space limit: there
+# the sanitizer's own allocator is held to the same bound instead (an
+# allocation past it fails as it would under the limit).
+UNDER_ASAN = "ASAN_OPTIONS" in os.environ
+
+
 def limited():
-    resource.setrlimit(resource.RLIMIT_AS, (MEMORY_LIMIT, MEMORY_LIMIT))
+    if not UNDER_ASAN:
+        resource.setrlimit(resource.RLIMIT_AS, (MEMORY_LIMIT, MEMORY_LIMIT))
+
+
+def batch_environment():
+    env = dict(os.environ)
+    if UNDER_ASAN:
+        env["ASAN_OPTIONS"] = env["ASAN_OPTIONS"] + ":allocator_may_return_null=1:malloc_limit_mb=%d" % (
+            MEMORY_LIMIT >> 20)
+    return env
 
 
 with tempfile.TemporaryDirectory() as work:
@@ -141,7 +157,7 @@ with tempfile.TemporaryDirectory() as work:
         path = os.path.join(work, file)
         make(path)
         r = subprocess.run([batch, "update-from", path, "--dry-run"], cwd=work, capture_output=True, text=True,
-                           preexec_fn=limited, timeout=600)
+                           preexec_fn=limited, env=batch_environment(), timeout=600)
         expect("%s (%d KB file): refused with a message" % (name, os.path.getsize(path) // 1024),
                r.returncode == 1 and words in r.stderr and "Cannot read the workbook" in r.stderr
                and "bad_alloc" not in r.stderr, "exit %d: %r" % (r.returncode, r.stderr[-500:]))
