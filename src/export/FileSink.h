@@ -47,7 +47,7 @@ public:
     void write(const void* data, std::size_t n)
     {
         if (n == 0)
-            return;   // an empty record's data may be null, which memcpy may not take
+            return; // an empty record's data may be null, which memcpy may not take
         if (n > kBufferSize) {
             flush();
             writeDirect(data, n);

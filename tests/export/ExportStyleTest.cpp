@@ -81,5 +81,5 @@ TEST(TcxExportStyleManager, StylesWithTheSameHashStayApart)
     ExportCellStyle first = base;
     EXPECT_EQ(registry.AddStyle(first), 0);
     EXPECT_EQ(registry.AddStyle(collides), 1);
-    EXPECT_EQ(int(registry.StyleAt(1).FontSize), int(collides.FontSize));   // packed fields: compared as values
+    EXPECT_EQ(int(registry.StyleAt(1).FontSize), int(collides.FontSize)); // packed fields: compared as values
 }
