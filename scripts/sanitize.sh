@@ -29,7 +29,11 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 asan="$root/build/asan"
 configure "$asan" address,undefined
 cmake --build "$asan" -j "$jobs"
-(cd "$asan" && ctest --output-on-failure -j "$jobs")
+# Left out: end-to-end tests whose time goes into other programs (the
+# spreadsheet readers, killing and starting processes over and over, long
+# waits for a busy file). The code they drive runs sanitized in the others.
+slow_elsewhere='^(export_readers|export_xlsx_batch|p3link_batch_integrity|workbook_update_race|export_replaces_whole)$'
+(cd "$asan" && ctest --output-on-failure -j "$jobs" -E "$slow_elsewhere")
 
 tsan="$root/build/tsan"
 configure "$tsan" thread
