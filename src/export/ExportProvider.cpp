@@ -12,6 +12,8 @@ namespace {
 const QDate kSerialDayZero(1899, 12, 30);
 } // namespace
 
+EcxExportData invalidCellDimension() { return EcxExportData(QStringLiteral("Invalid cell dimension")); }
+
 double dateSerial(const QDate& date) { return double(kSerialDayZero.daysTo(date)); }
 
 double timeSerial(const QTime& time) { return time.msecsSinceStartOfDay() / 86400000.0; }

@@ -2,6 +2,7 @@
 // The cell-level interface through which the grid-to-sheet export fills a
 // spreadsheet writer, and the registry that maps export kinds to writers.
 
+#include "common/Errors.h"
 #include "export/ExportCellStyle.h"
 
 #include "store/ExportRecord.h"
@@ -134,6 +135,9 @@ public:
     static std::unique_ptr<IcxExportProvider> Provider(int kind, const QString& fileName,
                                                        const SystemColors& colors = SystemColors{});
 };
+
+// What a provider throws for a cell or sheet size outside the file's limits.
+EcxExportData invalidCellDimension();
 
 } // namespace orvane::exporting
 

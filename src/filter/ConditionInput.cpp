@@ -11,37 +11,18 @@ namespace orvane::filter {
 
 QString displayOperatorText(DisplayOperator op)
 {
-    static const char* const texts[] = {"",
-                                        "equals",
-                                        "does not equal",
-                                        "is less than",
-                                        "is less than or equal to",
-                                        "is greater than",
-                                        "is greater than or equal to",
-                                        "like",
-                                        "not like",
-                                        "is blank",
-                                        "is not blank",
-                                        "between",
-                                        "not between",
-                                        "in",
-                                        "not in",
-                                        "is yesterday",
-                                        "is today",
-                                        "is tomorrow",
-                                        "is last week",
-                                        "is last month",
-                                        "is last year",
-                                        "is this week",
-                                        "is this month",
-                                        "is this year",
-                                        "is next week",
-                                        "is next month",
-                                        "is next year"};
-    const int number = int(op);
-    if (number < int(DisplayOperator::Equals) || number > int(DisplayOperator::NextYear))
-        return QString();
-    return QString::fromLatin1(texts[number]);
+    // The blank tests are "=" and "<>" against an empty value underneath,
+    // so their words are their own; every other operator reads as the
+    // criteria's operator kind it stands for.
+    switch (op) {
+    case DisplayOperator::None: return {};
+    case DisplayOperator::IsBlank: return QStringLiteral("is blank");
+    case DisplayOperator::IsNotBlank: return QStringLiteral("is not blank");
+    default: break;
+    }
+    if (op < DisplayOperator::Equals || op > DisplayOperator::NextYear)
+        return {};
+    return operatorKindDescription(kindOfDisplayOperator(op));
 }
 
 QList<DisplayOperator> offeredDisplayOperators(store::FieldKind kind, bool builder)

@@ -80,7 +80,7 @@ QString columnText(sqlite3_stmt* statement, int index)
     return textFromUtf8(text, sqlite3_column_bytes(statement, index));
 }
 
-void bindText(sqlite3_stmt* statement, int index, const QString& text)
+void bindTextOrNull(sqlite3_stmt* statement, int index, const QString& text)
 {
     if (text.isEmpty()) {
         sqlite3_bind_null(statement, index);
@@ -207,7 +207,7 @@ void ImportBase::setTexts(const QString& activityId, const std::vector<std::pair
                 m_database.writableHandle(),
                 QStringLiteral("UPDATE ImportBase SET %1 = ? WHERE ActivityID = ?").arg(textFieldColumnName(field)));
         update->reset();
-        bindText(update->get(), 1, text);
+        bindTextOrNull(update->get(), 1, text);
         sqlite3_bind_text(update->get(), 2, id.constData(), int(id.size()), SQLITE_TRANSIENT);
         update->step();
         update->reset();

@@ -1,8 +1,3 @@
-// The pre-update hook is part of the SQLite library Orvane links (Debian's
-// build enables it); a library built without it fails to link here, not at
-// run time.
-#define SQLITE_ENABLE_PREUPDATE_HOOK 1
-
 #include "store/UndoHistory.h"
 
 #include "common/Errors.h"

@@ -57,7 +57,7 @@ struct Damage {
     QString why;
 };
 
-[[noreturn]] void damaged(const char* why) { throw Damage{QString::fromLatin1(why)}; }
+[[noreturn]] void streamDamaged(const char* why) { throw Damage{QString::fromLatin1(why)}; }
 
 std::uint16_t le16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
 std::uint32_t le32(const std::uint8_t* p)
@@ -105,7 +105,7 @@ public:
     std::uint8_t u8()
     {
         if (atEnd())
-            damaged("a record ends early");
+            streamDamaged("a record ends early");
         return m_parts[m_part].data[m_at++];
     }
     std::uint16_t u16()
@@ -122,7 +122,7 @@ public:
     {
         while (n > 0) {
             if (atEnd())
-                damaged("a record ends early");
+                streamDamaged("a record ends early");
             const std::size_t take = std::size_t(std::min<std::uint64_t>(n, m_parts[m_part].size - m_at));
             m_at += take;
             n -= take;
@@ -138,18 +138,18 @@ public:
         while (std::size_t(text.size()) < count) {
             if (m_part < m_parts.size() && m_at == m_parts[m_part].size) {
                 if (++m_part >= m_parts.size())
-                    damaged("a text ends in the middle");
+                    streamDamaged("a text ends in the middle");
                 m_at = 0;
                 wide = (u8() & 1) != 0;
                 continue;
             }
             if (m_part >= m_parts.size())
-                damaged("a text ends in the middle");
+                streamDamaged("a text ends in the middle");
             const Part& part = m_parts[m_part];
             const std::size_t left = count - std::size_t(text.size());
             const std::size_t available = (part.size - m_at) / (wide ? 2 : 1);
             if (available == 0)
-                damaged("a text's character is split between two records");
+                streamDamaged("a text's character is split between two records");
             const std::size_t n = std::min(left, available);
             const std::uint8_t* p = part.data + m_at;
             if (wide) {
@@ -222,7 +222,7 @@ public:
     RecordWalker(const QByteArray& stream, std::size_t from) : m_stream(stream), m_at(from)
     {
         if (from > std::size_t(stream.size()))
-            damaged("its worksheet lies outside the workbook stream");
+            streamDamaged("its worksheet lies outside the workbook stream");
     }
 
     // The next record with the CONTINUE records that follow it; false at
@@ -238,11 +238,11 @@ public:
         record.data = base + m_at + 4;
         m_at += 4 + record.size;
         if (m_at > size)
-            damaged("a record runs past the end of the workbook stream");
+            streamDamaged("a record runs past the end of the workbook stream");
         while (m_at + 4 <= size && le16(base + m_at) == kCONTINUE) {
             m_at += 4 + le16(base + m_at + 2);
             if (m_at > size)
-                damaged("a record runs past the end of the workbook stream");
+                streamDamaged("a record runs past the end of the workbook stream");
         }
         record.end = m_at;
         return true;
@@ -256,7 +256,7 @@ private:
 void needSize(const Record& record, std::size_t size)
 {
     if (record.size < size)
-        damaged("a record is shorter than its kind needs");
+        streamDamaged("a record is shorter than its kind needs");
 }
 
 // What the workbook globals say about the sheet's cells.
@@ -278,7 +278,7 @@ QString boundSheetName(const Record& record)
     const std::size_t count = record.data[6];
     const bool wide = record.data[7] & 1;
     if (record.size < 8 + count * (wide ? 2 : 1))
-        damaged("a sheet's name ends in the middle");
+        streamDamaged("a sheet's name ends in the middle");
     QString name;
     for (std::size_t i = 0; i < count; ++i)
         name += QChar(wide ? le16(record.data + 8 + 2 * i) : record.data[8 + i]);
@@ -307,14 +307,14 @@ Globals readGlobals(const QByteArray& stream, HeldMemory& held)
     RecordWalker walker(stream, 0);
     Record record;
     if (!walker.next(record) || record.type != kBOF || record.size < 4)
-        damaged("its workbook stream does not begin as a workbook does");
+        streamDamaged("its workbook stream does not begin as a workbook does");
     if (le16(record.data) != kBiff8)
-        damaged("it was saved in a format older than Excel 97; save it as Excel 97-2003 (.xls) or as .xlsx");
+        streamDamaged("it was saved in a format older than Excel 97; save it as Excel 97-2003 (.xls) or as .xlsx");
     std::vector<int> xfFormats;
     std::vector<std::pair<int, QString>> formats;
     while (walker.next(record) && record.type != kEOF) {
         switch (record.type) {
-        case kFILEPASS: damaged("it is protected with a password; save it without one");
+        case kFILEPASS: streamDamaged("it is protected with a password; save it without one");
         case kDATEMODE:
             needSize(record, 2);
             globals.date1904 = le16(record.data) == 1;
@@ -342,7 +342,7 @@ Globals readGlobals(const QByteArray& stream, HeldMemory& held)
         }
     }
     if (globals.firstSheet < 0)
-        damaged("the workbook has no worksheet");
+        streamDamaged("the workbook has no worksheet");
     globals.dateXf.reserve(xfFormats.size());
     for (const int id : xfFormats) {
         QString code;
@@ -428,7 +428,7 @@ SheetRows readSheet(const QByteArray& stream, const Globals& globals, std::int64
     RecordWalker walker(stream, std::size_t(offset));
     Record record;
     if (!walker.next(record) || record.type != kBOF)
-        damaged("a worksheet does not begin as a worksheet does");
+        streamDamaged("a worksheet does not begin as a worksheet does");
     CellGrid grid(globals, held);
     int depth = 1;                           // embedded charts bring substreams of their own
     int formulaRow = -1, formulaColumn = -1; // a formula whose text result comes in a STRING record
@@ -449,7 +449,7 @@ SheetRows readSheet(const QByteArray& stream, const Globals& globals, std::int64
             needSize(record, 10);
             const std::uint32_t index = le32(d + 6);
             if (index >= globals.strings.size())
-                damaged("a cell names a shared text that the workbook does not hold");
+                streamDamaged("a cell names a shared text that the workbook does not hold");
             grid.put(le16(d), le16(d + 2), globals.strings[index]);
             break;
         }

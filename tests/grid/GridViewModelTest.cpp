@@ -390,26 +390,15 @@ TEST_F(GridModelTest, TableFilterRestrictsTheRowsAndStaysSorted)
 TEST_F(GridModelTest, CustomizationListFollowsCaptionsAndHiddenFlags)
 {
     applyActivityLayout(model);
-    const QStringList invisibleData = {"TotalFloat",
-                                       "FreeFloat",
-                                       "LateStart",
-                                       "LateFinish",
-                                       "ActualStart",
-                                       "ActualFinish",
-                                       "ActualDuration",
-                                       "SuspendDate",
-                                       "ResumeDate",
-                                       "ActivityType",
-                                       "EarlyConstraintType",
-                                       "EarlyConstraintDate",
-                                       "LateConstraintType",
-                                       "LateConstraintDate",
-                                       "MandatoryConstraintType",
-                                       "MandatoryConstraintDate",
-                                       "ExpectedFinishDate",
-                                       "WBSCodeWithSeparators",
-                                       "FloatConstraintType",
-                                       "WBSCode"};
+    // Of the 28 data fields the grid shows these eight; the other twenty are
+    // offered, in table order.
+    const QStringList shownData = {"ActivityID",      "Description", "OriginalDuration", "RemainingDuration",
+                                   "PercentComplete", "EarlyStart",  "EarlyFinish",      "CalendarID"};
+    QStringList invisibleData;
+    for (int column = 0; column < store::kDataColumnCount; ++column)
+        if (!shownData.contains(store::fieldName(column)))
+            invisibleData << store::fieldName(column);
+    ASSERT_EQ(invisibleData.size(), 20);
     QStringList codes;
     for (int k = 1; k <= 20; ++k)
         codes << QStringLiteral("ActivityCode%1").arg(k);
