@@ -29,8 +29,8 @@
 #include "logedit/TForm2Log.h"
 #include "shell/ClassicFont.h"
 #include "shell/CommandTable.h"
-#include "shell/ErrorBox.h"
 #include "shell/TAboutForm.h"
+#include "support/ModalBoxWatcher.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -204,9 +204,9 @@ int main(int argc, char** argv)
     const QString& work = setup->work;
     std::printf("platform: %s\n", qPrintable(QGuiApplication::platformName()));
 
-    // Notices (the export's rows that did not fit) are counted, not shown.
-    int notices = 0;
-    shell::setBoxPresenter([&notices](shell::BoxKind, const QString&, const QString&) { ++notices; });
+    // Notices (the export's rows that did not fit) are answered with OK as
+    // soon as they show, and counted.
+    testing::ModalBoxWatcher boxes;
 
     QDir::setCurrent(work);
     shell::TAboutForm about;
@@ -312,7 +312,7 @@ int main(int argc, char** argv)
             exportTime.add(road.fromMenu(Qt::Key_A, Command::Export));
         }
         std::printf("export: %d rows shown, %.1f MB, %d notices\n", model.rowCount(), QFileInfo(file).size() / 1e6,
-                    notices);
+                    int(boxes.boxes().size()));
         exportTime.print("export: menu item clicked", 300);
     }
     return 0;

@@ -28,18 +28,6 @@ QString& titleStorage()
     return title;
 }
 
-BoxPresenter& presenter()
-{
-    static BoxPresenter p;
-    return p;
-}
-
-QuestionPresenter& questionPresenter()
-{
-    static QuestionPresenter p;
-    return p;
-}
-
 // Texts of more lines than this are shown in a scrolling list.
 constexpr int kPlainBoxLines = 12;
 
@@ -92,10 +80,6 @@ QDialog* createListBox(BoxKind kind, const QString& caption, const QString& text
 void present(BoxKind kind, const QString& caption, const QString& text)
 {
     grid::NormalCursor normal;
-    if (presenter()) {
-        presenter()(kind, caption, text);
-        return;
-    }
     QWidget* parent = QApplication::activeWindow();
     std::unique_ptr<QDialog> box(createMessageBox(kind, caption, text, parent));
     box->exec();
@@ -153,19 +137,13 @@ void runGuarded(const std::function<void()>& command)
     }
 }
 
-void setBoxPresenter(BoxPresenter p) { presenter() = std::move(p); }
-
 bool askYesNo(const QString& text)
 {
     grid::NormalCursor normal;
-    if (questionPresenter())
-        return questionPresenter()(applicationTitle(), text);
     QMessageBox box(QMessageBox::Question, applicationTitle(), text, QMessageBox::Yes | QMessageBox::No,
                     QApplication::activeWindow());
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
-
-void setQuestionPresenter(QuestionPresenter p) { questionPresenter() = std::move(p); }
 
 } // namespace orvane::shell

@@ -18,7 +18,9 @@ using orvane::errorBoxText;
 
 // The application title: the caption of every error box. Until the main
 // window sets it, it is the program file's name up to its first dot, with
-// every letter after the first in lower case.
+// every letter after the first in lower case. It is one for the process, as
+// the application's name is: every box of the program shows it, whichever
+// window raised the error.
 QString applicationTitle();
 void setApplicationTitle(const QString& title);
 QString titleFromProgramPath(const QString& programPath);
@@ -35,22 +37,18 @@ void showInformation(const QString& text);
 // error box, after which the program goes on idling.
 void runGuarded(const std::function<void()>& command);
 
-// Message boxes go through this presenter; tests replace it to see what
-// the user would see without a modal box blocking them.
+// What a box tells the user, as its icon and caption show it: an error, a
+// list of collected problems (captioned "Error") or a notice (the
+// information icon).
 enum class BoxKind { Error, ErrorList, Information };
 
-// The box the presenter shows by default, not yet shown: a message box, or
-// for a text of many lines a list that scrolls inside the screen, its text
+// The box the functions above show, not yet shown: a message box, or for a
+// text of many lines a list that scrolls inside the screen, its text
 // selectable for copying. The caller owns it.
 QDialog* createMessageBox(BoxKind kind, const QString& caption, const QString& text, QWidget* parent);
-using BoxPresenter = std::function<void(BoxKind kind, const QString& caption, const QString& text)>;
-void setBoxPresenter(BoxPresenter presenter); // empty: the real message boxes
 
 // Asks a question in a box captioned with the application title, with Yes
 // and No, No the default button. True when the user answers Yes.
 bool askYesNo(const QString& text);
-// Questions go through this presenter; tests answer here.
-using QuestionPresenter = std::function<bool(const QString& caption, const QString& text)>;
-void setQuestionPresenter(QuestionPresenter presenter); // empty: the real question box
 
 } // namespace orvane::shell

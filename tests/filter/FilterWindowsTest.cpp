@@ -17,6 +17,7 @@
 #include "shell/TAboutForm.h"
 #include "shell/TMainForm.h"
 #include "store/ActivityLayout.h"
+#include "support/ModalBoxWatcher.h"
 #include "support/TempDatabase.h"
 
 #include <QCalendarWidget>
@@ -80,7 +81,8 @@ bool whollyShown(QListView* list, int row) { return list->viewport()->rect().con
 class FilterWindowsTest : public QObject {
     Q_OBJECT
     QTemporaryDir m_settingsDir;
-    QStringList m_errors;
+    orvane::testing::ModalBoxWatcher m_watcher;
+    QStringList errors() const { return m_watcher.texts(); }
     std::unique_ptr<orvane::testing::TempWorkDir> m_dir;
     std::unique_ptr<shell::TAboutForm> m_about;
     std::unique_ptr<shell::TMainForm> m_form;
@@ -127,11 +129,7 @@ class FilterWindowsTest : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        orvane::testing::isolateUserSettings(m_settingsDir.path());
-        shell::setBoxPresenter([this](shell::BoxKind, const QString&, const QString& text) { m_errors << text; });
-    }
+    void initTestCase() { orvane::testing::isolateUserSettings(m_settingsDir.path()); }
 
     void init()
     {
@@ -166,7 +164,7 @@ private slots:
         m_form.reset();
         m_about.reset();
         m_dir.reset();
-        m_errors.clear();
+        m_watcher.clear();
     }
 
     void headerButtonOpensTheValueDropDownAndAPickFilters()
@@ -494,30 +492,30 @@ private slots:
                        {DisplayOperator::Greater, ""},
                        {DisplayOperator::LessOrEqual, " "}};
         for (const Case& c : refused) {
-            m_errors.clear();
+            m_watcher.clear();
             dialog.setOperator(1, c.op);
             dialog.setValueText(1, c.text);
             dialog.show();
             dialog.accept();
-            QCOMPARE(m_errors, QStringList({"Invalid value."}));
+            QCOMPARE(errors(), QStringList({"Invalid value."}));
             QVERIFY(dialog.isVisible());
             QCOMPARE(filter::WriteCriteria(criteria()), before);
         }
         // The number column refuses letters the same way.
         TcxFilterDialog number(link(), col("OriginalDuration"));
-        m_errors.clear();
+        m_watcher.clear();
         number.setOperator(1, DisplayOperator::Greater);
         number.setValueText(1, "five");
         number.accept();
-        QCOMPARE(m_errors, QStringList({"Invalid value."}));
+        QCOMPARE(errors(), QStringList({"Invalid value."}));
         QCOMPARE(filter::WriteCriteria(criteria()), before);
 
         // A date that reads is taken.
-        m_errors.clear();
+        m_watcher.clear();
         dialog.setOperator(1, DisplayOperator::Greater);
         date->setValue(QDateTime(QDate(2024, 5, 1), QTime(0, 0)));
         dialog.accept();
-        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('|')));
+        QVERIFY2(errors().isEmpty(), qPrintable(errors().join('|')));
         QCOMPARE(shown(), QStringList({"B"}));
         QVERIFY(!panel().isHidden());
     }
@@ -616,22 +614,22 @@ private slots:
         QCOMPARE(dialog.cbOperator1->currentText(), QString("equals"));
         dialog.setValueText(1, "abc");
         dialog.accept();
-        QCOMPARE(m_errors, QStringList({"Invalid value."}));
+        QCOMPARE(errors(), QStringList({"Invalid value."}));
         QVERIFY(dialog.result() != QDialog::Accepted);
         QVERIFY(criteria().IsEmptyFilter());
 
         // The second value counts even with the empty second operator.
-        m_errors.clear();
+        m_watcher.clear();
         dialog.setValueText(1, "5");
         dialog.setValueText(2, "zz");
         dialog.accept();
-        QCOMPARE(m_errors, QStringList({"Invalid value."}));
+        QCOMPARE(errors(), QStringList({"Invalid value."}));
         QVERIFY(criteria().IsEmptyFilter());
 
-        m_errors.clear();
+        m_watcher.clear();
         dialog.setValueText(2, "");
         dialog.accept();
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(errors().isEmpty());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         // The typed number stays text, so the filter text quotes it.
         QCOMPARE(table().filter(), QString("(OriginalDuration = '5')"));
@@ -763,15 +761,15 @@ private slots:
         bad.close();
         const QStringList before = opened.rowTexts();
         link().run([&] { opened.openFile(m_dir->file("bad.flt")); });
-        QCOMPARE(m_errors, QStringList({"Stream read error."}));
+        QCOMPARE(errors(), QStringList({"Stream read error."}));
         QCOMPARE(opened.rowTexts(), before);
 
-        m_errors.clear();
+        m_watcher.clear();
         filter::TcxDBDataFilterCriteria foreign;
         foreign.AddCondition(nullptr, 9999, foEqual, "q", "q");
         filter::saveCriteriaFile(foreign, m_dir->file("foreign.flt"));
         link().run([&] { opened.openFile(m_dir->file("foreign.flt")); });
-        QCOMPARE(m_errors, QStringList({"Can't build filter from source."}));
+        QCOMPARE(errors(), QStringList({"Can't build filter from source."}));
     }
 
     void builderOpenedFromCustomAppliesWhenItCloses()
@@ -917,7 +915,7 @@ private slots:
             QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
         });
         pickText(col("Log#1"), "(Custom...)");
-        QCOMPARE(m_errors.size(), 1);
+        QCOMPARE(errors().size(), 1);
         QCOMPARE(table().filter(), QString("([Log#2] = 'x')"));
         QCOMPARE(shown(), QStringList({"B", "C"}));
         // The criteria are not empty: the panel shows them.

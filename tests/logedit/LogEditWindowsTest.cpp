@@ -12,6 +12,7 @@
 #include "shell/TMainForm.h"
 #include "store/ActivityLayout.h"
 #include "support/ChildWidget.h"
+#include "support/ModalBoxWatcher.h"
 #include "support/TempDatabase.h"
 
 #include <QAction>
@@ -96,7 +97,8 @@ void saveScreen(const QString& name)
 class LogEditWindowsTest : public QObject {
     Q_OBJECT
     QTemporaryDir m_settingsDir;
-    QStringList m_errors;
+    orvane::testing::ModalBoxWatcher m_watcher;
+    QStringList errors() const { return m_watcher.texts(); }
     std::unique_ptr<orvane::testing::TempWorkDir> m_dir;
     std::unique_ptr<shell::TAboutForm> m_about;
     std::unique_ptr<shell::TMainForm> m_form;
@@ -138,11 +140,7 @@ class LogEditWindowsTest : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        orvane::testing::isolateUserSettings(m_settingsDir.path());
-        shell::setBoxPresenter([this](shell::BoxKind, const QString&, const QString& text) { m_errors << text; });
-    }
+    void initTestCase() { orvane::testing::isolateUserSettings(m_settingsDir.path()); }
 
     void cleanup()
     {
@@ -151,7 +149,7 @@ private slots:
         m_form.reset();
         m_about.reset();
         m_dir.reset();
-        m_errors.clear();
+        m_watcher.clear();
     }
 
     void bulkDialogsAsLaidOut()
@@ -201,7 +199,7 @@ private slots:
         setBox(childNamed<QSpinBox>(dialog, "SpinEdit2"), 7);
         clickWhenShown(dialog, childNamed<QPushButton>(dialog, "OkBtn"));
         run(Command::Log2Log);
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(errors().isEmpty());
         QCOMPARE(m_form->store().qLog2Log.sqlText(), QString("UPDATE [P3Data] SET [Log#7] = [Log#1]"));
         QCOMPARE(readValue("B", "Log#7"), QVariant("one B"));
         QCOMPARE(table().currentRow(), 0);
@@ -248,7 +246,7 @@ private slots:
         logedit::TForm2Log* dialog = m_form->Form2Log();
         clickWhenShown(dialog, childNamed<QPushButton>(dialog, "OkBtn"));
         run(Command::Log2Log);
-        QCOMPARE(m_errors, QStringList({"database is locked by the test."}));
+        QCOMPARE(errors(), QStringList({"database is locked by the test."}));
         QCOMPARE(table().currentRow(), 0);
         QVERIFY(m_form->isEnabled());
     }
@@ -269,7 +267,7 @@ private slots:
             QTest::keyClick(childNamed<QComboBox>(dialog, "ComboBox1"), Qt::Key_Return);
         });
         run(Command::AD2Log);
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(errors().isEmpty());
         QCOMPARE(m_form->store().qLog2Log.sqlText(), QString("UPDATE [P3Data] SET [Log#9] = [ActivityCode1]"));
         QCOMPARE(readValue("A", "Log#9"), QVariant("code A"));
         QCOMPARE(list.selected(), 27);
@@ -448,7 +446,7 @@ private slots:
         QTest::mouseClick(dlg->ApplyBtn, Qt::LeftButton);
         QCOMPARE(readValue("C", "Log#1"), QVariant("one C"));
         // The user is told, and the typed lines stay in the box.
-        QCOMPARE(m_errors, QStringList{"Nothing was applied: Ctrl+Down went past the last activity. "
+        QCOMPARE(errors(), QStringList{"Nothing was applied: Ctrl+Down went past the last activity. "
                                        "Ctrl+Up goes back to it."});
         QCOMPARE(memo->toPlainText(), QString("ignored"));
         // A second Ctrl+Down does nothing at all.
@@ -604,11 +602,11 @@ private slots:
             }
         }
         if (namesALog) {
-            QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('|')));
+            QVERIFY2(errors().isEmpty(), qPrintable(errors().join('|')));
             QCOMPARE(tableBytes(), expected);
         } else {
-            QCOMPARE(m_errors.size(), 1);
-            QVERIFY2(m_errors.first().contains("\"Log#" + text + "\""), qPrintable(m_errors.first()));
+            QCOMPARE(errors().size(), 1);
+            QVERIFY2(errors().first().contains("\"Log#" + text + "\""), qPrintable(errors().first()));
             QCOMPARE(tableBytes(), before);
         }
     }
@@ -654,7 +652,7 @@ private slots:
         QVERIFY(childNamed<QSpinBox>(dialog, "SpinEdit2")->text() != QString("7"));
         clickWhenShown(dialog, childNamed<QPushButton>(dialog, "OkBtn"));
         run(Command::Log2Log);
-        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('|')));
+        QVERIFY2(errors().isEmpty(), qPrintable(errors().join('|')));
         QCOMPARE(m_form->store().qLog2Log.sqlText(), QString("UPDATE [P3Data] SET [Log#7] = [Log#1]"));
         QCOMPARE(readValue("A", "Log#7"), QVariant("one A"));
 
@@ -667,7 +665,7 @@ private slots:
         QCOMPARE(dlg->Memo1->toPlainText(), QString("three A\n\nfive A"));
         dlg->Memo1->setPlainText("3\n4\n5");
         QTest::mouseClick(dlg->ApplyBtn, Qt::LeftButton);
-        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('|')));
+        QVERIFY2(errors().isEmpty(), qPrintable(errors().join('|')));
         QCOMPARE(readValue("A", "Log#3"), QVariant("3"));
         QCOMPARE(readValue("A", "Log#5"), QVariant("5"));
         QCOMPARE(readValue("A", "Log#1"), QVariant("one A"));
@@ -697,7 +695,7 @@ private slots:
         QCOMPARE(dlg->Memo1->document()->blockCount(), 6); // one line per log
         QStringList before = tableBytes();
         QTest::mouseClick(dlg->ApplyBtn, Qt::LeftButton);
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(errors().isEmpty());
         QCOMPARE(tableBytes(), before);
         saveShot(dlg, "TMultyLogDlg-stored-breaks");
 
@@ -739,7 +737,7 @@ private slots:
         dlg->Memo1->setFocus();
         QTest::keyClicks(dlg->Memo1, "x");
         QTest::mouseClick(dlg->ApplyBtn, Qt::LeftButton);
-        QCOMPARE(m_errors, QStringList{"Nothing was applied: the table has no activities."});
+        QCOMPARE(errors(), QStringList{"Nothing was applied: the table has no activities."});
         QCOMPARE(table().rowCount(), 0);
     }
 
@@ -757,7 +755,7 @@ private slots:
         QTest::keyClick(dlg->Memo1, Qt::Key_End);
         QTest::keyClicks(dlg->Memo1, " edited");
         QTest::mouseClick(dlg->ApplyBtn, Qt::LeftButton);
-        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('|')));
+        QVERIFY2(errors().isEmpty(), qPrintable(errors().join('|')));
         const QString written = "one " + id + " edited";
         QCOMPARE(readValue(id, "Log#1"), QVariant(written));
         QCOMPARE(m_form->statusPanel(2)->text(), id + ": Log#1 to Log#1 applied, 1 log changed");

@@ -16,6 +16,7 @@
 #include "shell/TMainForm.h"
 #include "store/ActivityLayout.h"
 #include "support/ChildWidget.h"
+#include "support/ModalBoxWatcher.h"
 #include "support/RunProgram.h"
 #include "support/SampleProjects.h"
 #include "support/TempDatabase.h"
@@ -188,7 +189,8 @@ class P3WindowTest : public QObject {
     // The session the pickers list projects through.
     P3Object m_session;
     QString m_projects;
-    QList<std::tuple<shell::BoxKind, QString, QString>> m_boxes;
+    orvane::testing::ModalBoxWatcher m_watcher;
+    const QList<orvane::testing::SeenBox>& boxes() const { return m_watcher.boxes(); }
     QString m_shots;
     int m_shot = 0;
 
@@ -205,15 +207,12 @@ private slots:
     void initTestCase()
     {
         orvane::testing::isolateUserSettings(m_temp.filePath("settings"));
-        shell::setBoxPresenter([this](shell::BoxKind kind, const QString& caption, const QString& text) {
-            m_boxes.append({kind, caption, text});
-        });
         m_shots = qEnvironmentVariable("ORVANE_SCREENSHOTS");
     }
 
     void init()
     {
-        m_boxes.clear();
+        m_watcher.clear();
         m_projects = m_temp.filePath(QStringLiteral("projects%1").arg(QDateTime::currentMSecsSinceEpoch()));
         QVERIFY(orvane::testing::copyFolder(orvane::testing::kSampleProjects, m_projects));
         p3sim::control().reset();
@@ -363,24 +362,24 @@ private slots:
 
         // Save before any project: only the notice, no P3 session.
         form.toolAction(Command::Save)->trigger();
-        QCOMPARE(m_boxes.size(), 1);
-        QCOMPARE(std::get<2>(m_boxes[0]), QString("No project to quick save."));
-        QCOMPARE(std::get<1>(m_boxes[0]), QString("Information"));
+        QCOMPARE(boxes().size(), 1);
+        QCOMPARE(boxes()[0].text, QString("No project to quick save."));
+        QCOMPARE(boxes()[0].caption, QString("Information"));
         QCOMPARE(p3sim::control().callCount("CurrentUser"), 0);
 
         // Cancel in the picker.
-        m_boxes.clear();
+        m_watcher.clear();
         answerPicker(QString());
         form.toolAction(Command::Open)->trigger();
-        QCOMPARE(m_boxes.size(), 1);
-        QCOMPARE(std::get<2>(m_boxes[0]), QString("Project loading canceled by user."));
+        QCOMPARE(boxes().size(), 1);
+        QCOMPARE(boxes()[0].text, QString("Project loading canceled by user."));
         QCOMPARE(form.windowTitle(), QString("Orvane"));
 
         // Import CLIN.
-        m_boxes.clear();
+        m_watcher.clear();
         answerPicker("CLIN");
         form.menuAction(Command::Open)->trigger();
-        QVERIFY2(m_boxes.isEmpty(), m_boxes.isEmpty() ? "" : qPrintable(std::get<2>(m_boxes[0])));
+        QVERIFY2(boxes().isEmpty(), boxes().isEmpty() ? "" : qPrintable(boxes()[0].text));
         grid::GridViewModel& model = form.cxGridProject()->model();
         store::ActivityTable& table = form.store().taActivities;
         table.fetchAll();
@@ -410,7 +409,7 @@ private slots:
         table.setFieldValue(store::logColumn(1), QStringLiteral("Edited in Orvane"));
         // Left unposted: Save posts what is being edited.
         form.toolAction(Command::Save)->trigger();
-        QVERIFY2(m_boxes.isEmpty(), m_boxes.isEmpty() ? "" : qPrintable(std::get<2>(m_boxes[0])));
+        QVERIFY2(boxes().isEmpty(), boxes().isEmpty() ? "" : qPrintable(boxes()[0].text));
         QCOMPARE(form.statusPanel(0)->text(), QString("Save 305 Activities"));
         QVERIFY(form.ProgressBar1()->isHidden());
         screenshot(form, "saved");
@@ -442,12 +441,12 @@ private slots:
 
         // Save to Primavera into another project: the activities it has and
         // the local table has not are listed in one error box.
-        m_boxes.clear();
+        m_watcher.clear();
         answerPicker("CAMP", "LIBR");
         form.menuAction(Command::SaveTo)->trigger();
-        QCOMPARE(m_boxes.size(), 1);
-        QCOMPARE(std::get<0>(m_boxes[0]), shell::BoxKind::ErrorList);
-        QVERIFY(std::get<2>(m_boxes[0]).split('\n').first().endsWith(" is not found in local table."));
+        QCOMPARE(boxes().size(), 1);
+        QCOMPARE(boxes()[0].kind, shell::BoxKind::ErrorList);
+        QVERIFY(boxes()[0].text.split('\n').first().endsWith(" is not found in local table."));
         QCOMPARE(form.p3Link().project.group, QString("CAMP"));
         QCOMPARE(form.windowTitle(), QString("Orvane - CLIN "));
     }
@@ -479,7 +478,7 @@ private slots:
             for (const char* project : {"CLIN", "TWNT", "CLIN", "TWNT"}) {
                 answerPicker(project);
                 form.menuAction(Command::Open)->trigger();
-                QVERIFY2(m_boxes.isEmpty(), m_boxes.isEmpty() ? "" : qPrintable(std::get<2>(m_boxes[0])));
+                QVERIFY2(boxes().isEmpty(), boxes().isEmpty() ? "" : qPrintable(boxes()[0].text));
                 QTRY_VERIFY(model.allRowsPresent());
                 QApplication::processEvents();
                 const QFontMetrics metrics(view.font());
@@ -510,7 +509,7 @@ private slots:
         shell::TMainForm form(&about);
         QCOMPARE(codeCaptions(form), captionsAfterImport);
         QCOMPARE(form.dataFieldList().captions(), fieldsAfterImport);
-        QVERIFY(m_boxes.isEmpty());
+        QVERIFY(boxes().isEmpty());
     }
 
     void importWithFilterFromTheWindow()
@@ -530,7 +529,7 @@ private slots:
             },
             "orvane::p3link::TFilterDlg");
         form.toolAction(Command::Open)->trigger();
-        QVERIFY2(m_boxes.isEmpty(), m_boxes.isEmpty() ? "" : qPrintable(std::get<2>(m_boxes[0])));
+        QVERIFY2(boxes().isEmpty(), boxes().isEmpty() ? "" : qPrintable(boxes()[0].text));
         QVERIFY(form.FActivityCount > 0 && form.FActivityCount < 305);
         form.store().taActivities.fetchAll();
         QCOMPARE(form.store().taActivities.rowCount(), form.FActivityCount);
@@ -558,7 +557,7 @@ private slots:
 
         answerPicker("CLIN");
         form.toolAction(Command::Open)->trigger();
-        QVERIFY2(m_boxes.isEmpty(), m_boxes.isEmpty() ? "" : qPrintable(std::get<2>(m_boxes[0])));
+        QVERIFY2(boxes().isEmpty(), boxes().isEmpty() ? "" : qPrintable(boxes()[0].text));
         QCOMPARE(form.FActivityCount, 305);
         table.fetchAll();
         QCOMPARE(table.filter(), filterText);
@@ -615,7 +614,7 @@ private slots:
         QVERIFY(rowsWithLog99().isEmpty());
         answerDescriptionToLog("99");
         form.toolAction(Command::Act2Log)->trigger();
-        QVERIFY2(m_boxes.isEmpty(), m_boxes.isEmpty() ? "" : qPrintable(std::get<2>(m_boxes[0])));
+        QVERIFY2(boxes().isEmpty(), boxes().isEmpty() ? "" : qPrintable(boxes()[0].text));
         QCOMPARE(rowsWithLog99(), selected);
     }
 
@@ -632,14 +631,14 @@ private slots:
         form.show();
         answerPicker("TWNT");
         form.toolAction(Command::Open)->trigger();
-        QVERIFY2(m_boxes.isEmpty(), m_boxes.isEmpty() ? "" : qPrintable(std::get<2>(m_boxes[0])));
+        QVERIFY2(boxes().isEmpty(), boxes().isEmpty() ? "" : qPrintable(boxes()[0].text));
         store::ActivityTable& table = form.store().taActivities;
         table.fetchAll();
         QCOMPARE(table.rowCount(), 8);
 
         answerDescriptionToLog("3");
         form.toolAction(Command::Act2Log)->trigger();
-        QVERIFY2(m_boxes.isEmpty(), m_boxes.isEmpty() ? "" : qPrintable(std::get<2>(m_boxes[0])));
+        QVERIFY2(boxes().isEmpty(), boxes().isEmpty() ? "" : qPrintable(boxes()[0].text));
         QCOMPARE(orvane::testing::readValue(table.value(0, 0).toString(), "Log#3"), table.value(0, 1));
         QVERIFY(form.menuAction(Command::Undo)->isEnabled());
 
@@ -656,9 +655,8 @@ private slots:
         form.activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&form));
         QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(m_boxes.size(), 1);
-        QCOMPARE(std::get<2>(m_boxes[0]),
-                 QString("The table was replaced by an import since this step; it cannot be undone."));
+        QCOMPARE(boxes().size(), 1);
+        QCOMPARE(boxes()[0].text, QString("The table was replaced by an import since this step; it cannot be undone."));
         QCOMPARE(orvane::testing::dumpTable(), clin);
         table.fetchAll();
         QCOMPARE(table.rowCount(), 305);
@@ -679,8 +677,8 @@ private slots:
         const QString missing = m_temp.filePath("no-such-folder");
         p3sim::control().settings.projectsFolder = missing;
         form.toolAction(Command::SaveTo)->trigger();
-        QCOMPARE(m_boxes.size(), 1);
-        QCOMPARE(std::get<2>(m_boxes[0]), "Error setting path: \"" + missing + "\"");
+        QCOMPARE(boxes().size(), 1);
+        QCOMPARE(boxes()[0].text, "Error setting path: \"" + missing + "\"");
         QVERIFY(form.p3Link().session.isNull());
         QCOMPARE(p3sim::control().callCount("Logout"), 1);
         QCOMPARE(p3sim::control().callCount("OpenProject"), 0);
@@ -812,8 +810,8 @@ private slots:
         shell::TMainForm form(&about);
         p3sim::control().failOn("ProjectAbstracts", 1, "Listing refused");
         form.toolAction(Command::Open)->trigger();
-        QCOMPARE(m_boxes.size(), 1);
-        QCOMPARE(std::get<2>(m_boxes[0]), QString("Listing refused."));
+        QCOMPARE(boxes().size(), 1);
+        QCOMPARE(boxes()[0].text, QString("Listing refused."));
         QVERIFY(form.p3Link().session.isNull());
         QCOMPARE(p3sim::control().callCount("Logout"), 1);
     }

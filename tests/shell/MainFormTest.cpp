@@ -13,6 +13,7 @@
 #include "shell/TAboutForm.h"
 #include "shell/TMainForm.h"
 #include "shell/UserSetting.h"
+#include "support/ModalBoxWatcher.h"
 #include "support/RunProgram.h"
 #include "support/ScriptedQuestions.h"
 #include "support/TempDatabase.h"
@@ -66,22 +67,37 @@ void writeFile(const QString& path)
 class MainFormTest : public QObject {
     Q_OBJECT
     QTemporaryDir m_settingsDir;
-    QList<std::tuple<BoxKind, QString, QString>> m_boxes;
+    orvane::testing::ModalBoxWatcher m_watcher;
+    const QList<orvane::testing::SeenBox>& boxes() const { return m_watcher.boxes(); }
 
     QSettings rawSettings() { return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Marbolt", "Orvane"); }
 
-private slots:
-    void initTestCase()
+    // The long list's box as it waits for OK: inside the screen, OK in
+    // reach, the whole text there and selectable.
+    static void lookAtTheListBox(QDialog* box, const QString& text)
     {
-        orvane::testing::isolateUserSettings(m_settingsDir.path());
-        setBoxPresenter([this](BoxKind kind, const QString& caption, const QString& text) {
-            m_boxes.append({kind, caption, text});
-        });
+        QVERIFY(box);
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        QCOMPARE(box->windowTitle(), QString("Error"));
+        QVERIFY(box->frameGeometry().width() <= 1024 && box->frameGeometry().height() <= 768);
+        QVERIFY(box->screen()->availableGeometry().contains(box->frameGeometry()));
+        auto* buttons = box->findChild<QDialogButtonBox*>();
+        QVERIFY(buttons);
+        QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+        QVERIFY(ok && ok->isVisible());
+        QVERIFY(box->rect().contains(QRect(ok->mapTo(box, QPoint(0, 0)), ok->size())));
+        auto* list = box->findChild<QPlainTextEdit*>("MessageText");
+        QVERIFY(list);
+        QCOMPARE(list->toPlainText(), text);
+        QVERIFY(list->textInteractionFlags() & Qt::TextSelectableByMouse);
     }
+
+private slots:
+    void initTestCase() { orvane::testing::isolateUserSettings(m_settingsDir.path()); }
 
     void init()
     {
-        m_boxes.clear();
+        m_watcher.clear();
         setApplicationTitle(QString()); // as before the main window exists
         QSettings s(QSettings::NativeFormat, QSettings::UserScope, "Marbolt", "Orvane");
         s.clear();
@@ -98,7 +114,7 @@ private slots:
         TMainForm form(&about);
         QCOMPARE(form.windowTitle(), QString("Orvane"));
         QCOMPARE(applicationTitle(), QString("Orvane"));
-        QVERIFY(m_boxes.isEmpty());
+        QVERIFY(boxes().isEmpty());
         QVERIFY(form.store().taActivities.isActive());
         QCOMPARE(form.ProgressBar1()->value(), 0);
         for (int panel : {0, 1, 2})
@@ -282,18 +298,16 @@ private slots:
     {
         QFETCH(bool, answer);
         orvane::testing::TempWorkDir dir(false);
-        QStringList questions;
-        setQuestionPresenter([&](const QString& caption, const QString& text) {
-            questions << caption + "|" + text;
-            return answer;
-        });
-        auto unset = qScopeGuard([] { setQuestionPresenter({}); });
+        m_watcher.answerQuestions({answer});
         TAboutForm about;
         TMainForm form(&about);
-        QCOMPARE(questions.size(), 1);
-        QVERIFY2(questions[0].startsWith("Orvane|Could not find file '"), qPrintable(questions[0]));
-        QVERIFY2(questions[0].endsWith("pdb.mdb'.\n\nCreate an empty pdb.mdb here?"), qPrintable(questions[0]));
-        QVERIFY(m_boxes.isEmpty());
+        QCOMPARE(m_watcher.questions().size(), 1);
+        const orvane::testing::SeenQuestion& asked = m_watcher.questions()[0];
+        const QString question = asked.caption + "|" + asked.text;
+        QVERIFY2(question.startsWith("Orvane|Could not find file '"), qPrintable(question));
+        QVERIFY2(question.endsWith("pdb.mdb'.\n\nCreate an empty pdb.mdb here?"), qPrintable(question));
+        QVERIFY(asked.noIsDefault);
+        QVERIFY(boxes().isEmpty());
         QCOMPARE(form.store().taActivities.isActive(), answer);
         QCOMPARE(QFile::exists(dir.file("pdb.mdb")), answer);
         QCOMPARE(form.windowTitle(), QString("Orvane"));
@@ -311,9 +325,9 @@ private slots:
         file.close();
         TAboutForm about;
         TMainForm form(&about);
-        QCOMPARE(m_boxes.size(), 1);
-        QCOMPARE(std::get<0>(m_boxes[0]), BoxKind::Error);
-        QCOMPARE(std::get<1>(m_boxes[0]), QString("Orvane"));
+        QCOMPARE(boxes().size(), 1);
+        QCOMPARE(boxes()[0].kind, BoxKind::Error);
+        QCOMPARE(boxes()[0].caption, QString("Orvane"));
         QVERIFY(!form.store().taActivities.isActive());
     }
 
@@ -362,18 +376,16 @@ private slots:
         TAboutForm about;
         TMainForm form(&about);
         QList<int> shapes;
-        setBoxPresenter([&](BoxKind, const QString&, const QString&) {
+        m_watcher.onShown = [&] {
             const QCursor* cursor = QGuiApplication::overrideCursor();
             shapes << (cursor ? int(cursor->shape()) : -1);
-        });
-        auto restore = qScopeGuard([this] {
-            setBoxPresenter([this](BoxKind kind, const QString& caption, const QString& text) {
-                m_boxes.append({kind, caption, text});
-            });
-        });
+        };
+        auto restore = qScopeGuard([this] { m_watcher.onShown = nullptr; });
         ScriptedQuestions::of(form).exportName = [&] { return dir.file("grid.xls"); };
         form.menuAction(Command::Export)->trigger();
         QCOMPARE(shapes, QList<int>{int(Qt::ArrowCursor)});
+        QCOMPARE(boxes().size(), 1);
+        QCOMPARE(boxes()[0].kind, BoxKind::Information);
         QVERIFY(!QGuiApplication::overrideCursor()); // the busy cursor is gone after OK
     }
 
@@ -419,7 +431,7 @@ private slots:
         // The grid shows what the file holds.
         QCOMPARE(form.cxGridProject()->model().displayText(0, description), QString("pour east wing"));
         QVERIFY(!form.menuAction(Command::Undo)->isEnabled());
-        QVERIFY(m_boxes.isEmpty());
+        QVERIFY(boxes().isEmpty());
     }
 
     void exportCommandWritesTheGridAsShown()
@@ -443,7 +455,7 @@ private slots:
         const QString path = dir.file("grid.xls");
         ScriptedQuestions::of(form).exportName = [&] { return path; };
         form.menuAction(Command::Export)->trigger();
-        QVERIFY2(m_boxes.isEmpty(), m_boxes.isEmpty() ? "" : qPrintable(std::get<2>(m_boxes[0])));
+        QVERIFY2(boxes().isEmpty(), boxes().isEmpty() ? "" : qPrintable(boxes()[0].text));
         const auto read = orvane::testing::runProgram(
             "/usr/bin/python3",
             {"-c",
@@ -507,7 +519,7 @@ private slots:
             });
             form.toolAction(Command::Export)->trigger();
             QVERIFY(driven);
-            QVERIFY2(m_boxes.isEmpty(), m_boxes.isEmpty() ? "" : qPrintable(std::get<2>(m_boxes[0])));
+            QVERIFY2(boxes().isEmpty(), boxes().isEmpty() ? "" : qPrintable(boxes()[0].text));
             QCOMPARE(offered, (QStringList{"Microsoft Excel 97-2003 (*.xls)", "Microsoft Excel (*.xlsx)"}));
             QCOMPARE(form.statusPanel(2)->text(), QString("Exported 1 rows to %1").arg(c.written));
             const QString script = QString(c.reader) == "xlrd"
@@ -537,8 +549,8 @@ private slots:
         TAboutForm about;
         {
             TMainForm form(&about);
-            QCOMPARE(m_boxes.size(), 1);
-            const QString refusal = std::get<2>(m_boxes[0]);
+            QCOMPARE(boxes().size(), 1);
+            const QString refusal = boxes()[0].text;
             QVERIFY(refusal.contains("expected layout"));
             form.p3Link().project.group = "CLIN";
             int asked = 0;
@@ -565,10 +577,10 @@ private slots:
                  }},
             };
             for (const auto& [name, run] : commands) {
-                m_boxes.clear();
+                m_watcher.clear();
                 run();
-                QVERIFY2(m_boxes.size() == 1, name);
-                QCOMPARE(std::get<2>(m_boxes[0]), errorBoxText(refusal));
+                QVERIFY2(boxes().size() == 1, name);
+                QCOMPARE(boxes()[0].text, errorBoxText(refusal));
             }
             QCOMPARE(asked, 0);
         }
@@ -622,10 +634,10 @@ private slots:
         TMainForm form(&about);
         form.menuAction(Command::Docs)->trigger();
         QVERIFY(opened.urls.isEmpty());
-        QCOMPARE(m_boxes.size(), 1);
-        QCOMPARE(std::get<0>(m_boxes[0]), BoxKind::Information);
-        QVERIFY2(std::get<2>(m_boxes[0]).contains(QDir::toNativeSeparators(QCoreApplication::applicationDirPath())),
-                 qPrintable(std::get<2>(m_boxes[0])));
+        QCOMPARE(boxes().size(), 1);
+        QCOMPARE(boxes()[0].kind, BoxKind::Information);
+        QVERIFY2(boxes()[0].text.contains(QDir::toNativeSeparators(QCoreApplication::applicationDirPath())),
+                 qPrintable(boxes()[0].text));
         QVERIFY(form.store().taActivities.isActive());
     }
 
@@ -641,9 +653,9 @@ private slots:
         TAboutForm about;
         TMainForm form(&about);
         form.menuAction(Command::Docs)->trigger();
-        QCOMPARE(m_boxes.size(), 1);
-        QCOMPARE(std::get<2>(m_boxes[0]), "No program could open the guide. Open it yourself: "
-                                              + QDir::toNativeSeparators(program.filePath("guide/index.html")));
+        QCOMPARE(boxes().size(), 1);
+        QCOMPARE(boxes()[0].text, "No program could open the guide. Open it yourself: "
+                                      + QDir::toNativeSeparators(program.filePath("guide/index.html")));
     }
 
     void helpOpensTheDocumentBesideTheProgram()
@@ -667,7 +679,7 @@ private slots:
         form.menuAction(Command::Docs)->trigger();
         QCOMPARE(opened.urls, (QList<QUrl>{QUrl::fromLocalFile(program.filePath("guide/index.html")),
                                            QUrl::fromLocalFile(program.filePath("orvane.chm"))}));
-        QVERIFY(m_boxes.isEmpty());
+        QVERIFY(boxes().isEmpty());
     }
 
     // The about box shows the version the build took from the project.
@@ -689,24 +701,77 @@ private slots:
         QStringList lines;
         for (int i = 0; i < 300; ++i)
             lines << QStringLiteral("A%1 is not found in local table.").arg(1000 + 10 * i);
-        std::unique_ptr<QDialog> box(createMessageBox(BoxKind::ErrorList, "Error", lines.join('\n'), nullptr));
-        box->show();
-        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
-        QCOMPARE(box->windowTitle(), QString("Error"));
-        QVERIFY(box->frameGeometry().width() <= 1024 && box->frameGeometry().height() <= 768);
-        QVERIFY(box->screen()->availableGeometry().contains(box->frameGeometry()));
-        auto* buttons = box->findChild<QDialogButtonBox*>();
-        QVERIFY(buttons);
-        QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
-        QVERIFY(ok && ok->isVisible());
-        QVERIFY(box->rect().contains(QRect(ok->mapTo(box.get(), QPoint(0, 0)), ok->size())));
-        auto* text = box->findChild<QPlainTextEdit*>("MessageText");
-        QVERIFY(text);
-        QCOMPARE(text->toPlainText(), lines.join('\n'));
-        QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+        const QString text = lines.join('\n');
+        bool looked = false;
+        m_watcher.onShown = [&] {
+            looked = true;
+            lookAtTheListBox(qobject_cast<QDialog*>(QApplication::activeModalWidget()), text);
+        };
+        auto restore = qScopeGuard([this] { m_watcher.onShown = nullptr; });
+        showErrorList(text);
+        QVERIFY(looked);
+        QCOMPARE(boxes().size(), 1);
 
         std::unique_ptr<QDialog> plain(createMessageBox(BoxKind::Error, "Orvane", "One line.", nullptr));
         QVERIFY(qobject_cast<QMessageBox*>(plain.get()));
+    }
+
+    // A text of more than 12 lines shows in the scrolling list box; the box
+    // is seen there, with the kind its icon and caption tell, and OK in it
+    // is clicked.
+    void longTextsAreSeenInTheListBoxAndAnswered()
+    {
+        QStringList lines;
+        for (int i = 0; i < 13; ++i)
+            lines << QStringLiteral("A%1 is not found in local table.").arg(1000 + 10 * i);
+        const QString text = lines.join('\n');
+        setApplicationTitle("Orvane");
+        const struct {
+            const char* name;
+            std::function<void()> show;
+            BoxKind kind;
+            QString caption;
+            QString shown;
+        } cases[] = {
+            {"error list", [&] { showErrorList(text); }, BoxKind::ErrorList, "Error", text},
+            {"notice", [&] { showInformation(text); }, BoxKind::Information, "Information", text},
+            {"error", [&] { showErrorBox(text); }, BoxKind::Error, "Orvane", errorBoxText(text)},
+        };
+        auto restore = qScopeGuard([this] { m_watcher.onShown = nullptr; });
+        for (const auto& c : cases) {
+            m_watcher.clear();
+            QString shownIn;
+            bool accepted = false;
+            m_watcher.onShown = [&] {
+                auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                shownIn = box->objectName();
+                connect(box, &QDialog::accepted, this, [&] { accepted = true; });
+            };
+            c.show();
+            QVERIFY2(!QApplication::activeModalWidget(), c.name);
+            QCOMPARE(shownIn, QString("ListMessageBox"));
+            QVERIFY2(accepted, c.name);
+            QCOMPARE(boxes().size(), 1);
+            QVERIFY2(boxes()[0].kind == c.kind, c.name);
+            QCOMPARE(boxes()[0].caption, c.caption);
+            QCOMPARE(boxes()[0].text, c.shown);
+        }
+    }
+
+    // A question nobody answers fails the test once the watcher's patience
+    // runs out, rather than hang it; the box is closed, which answers No.
+    void anUnansweredQuestionFailsTheTest()
+    {
+        orvane::testing::ModalBoxWatcher impatient(std::chrono::milliseconds(200));
+        QElapsedTimer waited;
+        waited.start();
+        QEXPECT_FAIL("", "the question is left unanswered on purpose", Continue);
+        const bool yes = askYesNo("Does anybody answer?");
+        QVERIFY(!yes);
+        QVERIFY(waited.elapsed() >= 200);
+        QCOMPARE(impatient.questions().size(), 1);
+        QCOMPARE(impatient.questions()[0].text, QString("Does anybody answer?"));
     }
 
     // The platform adds the application's display name to window titles
@@ -724,8 +789,8 @@ private slots:
     void commandErrorsReachTheCommonBox()
     {
         runGuarded([] { throw orvane::AutomationError("Invalid user name or password"); });
-        QCOMPARE(m_boxes.size(), 1);
-        QCOMPARE(std::get<2>(m_boxes[0]), QString("Invalid user name or password."));
+        QCOMPARE(boxes().size(), 1);
+        QCOMPARE(boxes()[0].text, QString("Invalid user name or password."));
     }
 };
 

@@ -14,6 +14,7 @@
 #include "store/ExportRecord.h"
 #include "shell/WorkbookCommands.h"
 #include "support/ScriptedQuestions.h"
+#include "support/ModalBoxWatcher.h"
 #include "support/TempDatabase.h"
 
 #include <QAction>
@@ -34,7 +35,8 @@ using orvane::testing::ScriptedQuestions;
 class WorkbookWindowTest : public QObject {
     Q_OBJECT
     QTemporaryDir m_settingsDir;
-    QStringList m_boxes;
+    orvane::testing::ModalBoxWatcher m_watcher;
+    QStringList boxTexts() const { return m_watcher.texts(); }
     QStringList m_preview;
     QStringList m_changed;
 
@@ -90,13 +92,9 @@ class WorkbookWindowTest : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        orvane::testing::isolateUserSettings(m_settingsDir.path());
-        setBoxPresenter([this](BoxKind, const QString&, const QString& text) { m_boxes.append(text); });
-    }
+    void initTestCase() { orvane::testing::isolateUserSettings(m_settingsDir.path()); }
 
-    void init() { m_boxes.clear(); }
+    void init() { m_watcher.clear(); }
 
     void updateKeepsTheTableEditsSinceTheExport()
     {
@@ -119,7 +117,7 @@ private slots:
         const QStringList beforeUpdate = dumpTable();
 
         const QStringList preview = updateFrom(form, form.menuAction(Command::FromWorkbook), file);
-        QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join("\n")));
+        QVERIFY2(boxTexts().isEmpty(), qPrintable(boxTexts().join("\n")));
         QVERIFY2(preview.contains("Activities that will change: 0"), qPrintable(preview.join("\n")));
         QVERIFY(preview.contains("Cells edited in the table since the export, kept as the table has them: 3"));
         QVERIFY(preview.contains("Cells edited both in the table and in the workbook, left as the table has them: 0"));
@@ -150,7 +148,7 @@ private slots:
             file, {captions, {"A1", "first", "theirs", "one b edited", ""}, {"A2", "second", "two", "", "new three"}},
             {captions, {"A1", "first", "one", "one b", ""}, {"A2", "second", "two", "", ""}});
         const QStringList preview = updateFrom(form, form.menuAction(Command::FromWorkbook), file, false);
-        QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join("\n")));
+        QVERIFY2(boxTexts().isEmpty(), qPrintable(boxTexts().join("\n")));
         QVERIFY2(preview.contains("Activities that will change: 2"), qPrintable(preview.join("\n")));
         QVERIFY(preview.contains("Log lines that will change: 2"));
         QVERIFY(preview.contains("Changed activities the grid's filter hides: 1"));
@@ -162,7 +160,7 @@ private slots:
         QCOMPARE(dumpTable(), beforeUpdate);
 
         updateFrom(form, form.toolAction(Command::FromWorkbook), file);
-        QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join("\n")));
+        QVERIFY2(boxTexts().isEmpty(), qPrintable(boxTexts().join("\n")));
         QCOMPARE(readValue("A1", "Log#1").toString(), QString("changed here"));
         QCOMPARE(readValue("A1", "Log#2").toString(), QString("one b edited"));
         QCOMPARE(readValue("A2", "Log#3").toString(), QString("new three"));
@@ -186,7 +184,7 @@ private slots:
         const QString file = dir.file("handmade.xls");
         writeWorkbook(file, {{"ActivityID", "Log#1"}, {"A1", "one"}}, {});
         const QStringList preview = updateFrom(form, form.menuAction(Command::FromWorkbook), file);
-        QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join("\n")));
+        QVERIFY2(boxTexts().isEmpty(), qPrintable(boxTexts().join("\n")));
         QVERIFY2(preview.value(0).startsWith("The workbook carries no record of what was exported"),
                  qPrintable(preview.join("\n")));
         QCOMPARE(readValue("A1", "Log#1").toString(), QString("one"));
@@ -212,7 +210,7 @@ private slots:
         editor->Memo1->setPlainText("new one\n\nthird line");
         QTest::mouseClick(editor->ApplyBtn, Qt::LeftButton);
         editor->hide();
-        QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join("\n")));
+        QVERIFY2(boxTexts().isEmpty(), qPrintable(boxTexts().join("\n")));
         QCOMPARE(readValue("A1", "Log#1").toString(), QString("new one"));
         QVERIFY(form.menuAction(Command::Undo)->isEnabled());
 
@@ -221,7 +219,7 @@ private slots:
         form.menuAction(Command::Undo)->trigger();
         QCOMPARE(dumpTable(), start);
         QVERIFY(!form.menuAction(Command::Undo)->isEnabled());
-        QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join("\n")));
+        QVERIFY2(boxTexts().isEmpty(), qPrintable(boxTexts().join("\n")));
     }
 };
 
