@@ -4,7 +4,8 @@
 # table (kept: edits made in the table since the export), once after Log#1
 # was edited in the workbook in every row (written); and undo of a bulk
 # command over 100,000 rows; each RUNS times (default 3), each update on the
-# database as exported.
+# database as exported. At the end, where the build has bench_xml_parsers
+# (expat was found), the XML parsers timed over the same .xlsx.
 # Usage: run_bench.sh BUILD_DIR [RUNS]   (a build with -DORVANE_BUILD_BENCH=ON)
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
@@ -43,3 +44,6 @@ while [ $i -lt "$runs" ]; do
   "$build/bench/workbook/bench_workbook" undo 100000
   i=$((i + 1))
 done
+if [ -x "$build/bench/workbook/bench_xml_parsers" ]; then
+  "$build/bench/workbook/bench_xml_parsers" "$work/grid.xlsx" "$runs"
+fi

@@ -6,6 +6,7 @@
 
 #include "common/Errors.h"
 #include "store/ActivityStore.h"
+#include "support/ErrorOf.h"
 #include "support/TempDatabase.h"
 #include "workbook/SheetReader.h"
 #include "workbook/WorkbookUpdate.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -269,6 +271,191 @@ TEST_F(XlsxReaderTest, CharactersBeyondSixteenBits)
             EXPECT_EQ(workbook::readFirstSheet(file("wide.xlsx")).cell(0, 0), *c.expected) << c.name;
         else
             EXPECT_THROW(workbook::readFirstSheet(file("wide.xlsx")), FormatError) << c.name;
+    }
+}
+
+TEST_F(XlsxReaderTest, TextsComeAsXmlGivesThemInEveryKindOfCell)
+{
+    // Each text as a shared string (A1), an inline string (B1) and a
+    // formula's text result (C1).
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    struct Case {
+        const char* name;
+        std::string xml;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"entities", "&amp;&lt;&gt;&quot;&apos;", "&<>\"'"},
+        {"a character beyond 16 bits as a reference", "a&#x1F600;b", "a" + emoji + "b"},
+        {"a CR as a reference stays a CR", "a&#13;b&#xD;&#xA;c", "a\rb\r\nc"},
+        {"a literal CR LF or CR becomes a line feed", "a\r\nb\rc\n", "a\nb\nc\n"},
+        {"CDATA keeps markup as text", "x<![CDATA[<b>&amp;</b>]]>y", "x<b>&amp;</b>y"},
+        {"a CR LF in CDATA becomes a line feed", "<![CDATA[a\r\nb]]>", "a\nb"},
+        {"white space around is kept", "  x  ", "  x  "},
+    };
+    for (const Case& c : cases) {
+        const std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>"
+                                 + c.xml + "</t></is></c><c r=\"C1\" t=\"str\"><f>A1</f><v>" + c.xml + "</v></c></row>";
+        writeXlsx(file("texts.xlsx"), sheetXml(rows), "<sst><si><t>" + c.xml + "</t></si></sst>");
+        const SheetRows sheet = workbook::readFirstSheet(file("texts.xlsx"));
+        EXPECT_EQ(sheet.cell(0, 0), c.expected) << c.name << ": shared string";
+        EXPECT_EQ(sheet.cell(0, 1), c.expected) << c.name << ": inline string";
+        EXPECT_EQ(sheet.cell(0, 2), c.expected) << c.name << ": formula result";
+    }
+
+    // Prefixed names in the shared strings too, a phonetic run left out.
+    writeXlsx(file("prefixed.xlsx"), sheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"),
+              std::string("<x:sst xmlns:x=\"") + kMain
+                  + "\"><x:si><x:r><x:t>rich </x:t></x:r><x:r><x:t>run</x:t></x:r>"
+                    "<x:rPh sb=\"0\" eb=\"1\"><x:t>P</x:t></x:rPh></x:si></x:sst>");
+    EXPECT_EQ(workbook::readFirstSheet(file("prefixed.xlsx")).cell(0, 0), "rich run");
+
+    // A cell written as one tag shows nothing, whatever its type; written
+    // with an end tag, a shared string cell must name a string.
+    writeXlsx(file("one-tag.xlsx"), sheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"/><c r=\"B1\" t=\"b\"/></row>"));
+    EXPECT_EQ(cellsOf(workbook::readFirstSheet(file("one-tag.xlsx"))), Cells{});
+    writeXlsx(file("end-tag.xlsx"), sheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"></c></row>"));
+    EXPECT_THROW(workbook::readFirstSheet(file("end-tag.xlsx")), FormatError);
+}
+
+TEST_F(XlsxReaderTest, HostileXmlIsRefusedWithAReason)
+{
+    // Each case in the sheet or in the shared strings; `why` is a piece of
+    // the message, or empty where the part is read.
+    const std::string cell = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>x</t></is></c></row>";
+    std::string nesting;
+    // worksheet, sheetData, row and c hold the first four levels.
+    for (int depth = 5; depth <= 256; ++depth)
+        nesting = "<f>" + nesting + "</f>";
+    const auto nestedCell = [](const std::string& inside) {
+        return "<row r=\"1\"><c r=\"A1\" t=\"str\">" + inside + "<v>x</v></c></row>";
+    };
+    struct Case {
+        const char* name;
+        std::string sheet;
+        std::string shared;
+        const char* why;
+    };
+    const std::string shared = "<sst><si><t>s</t></si></sst>";
+    const std::vector<Case> cases = {
+        {"a document type with an internal entity in the sheet",
+         "<!DOCTYPE worksheet [<!ENTITY e \"boom\">]>"
+             + sheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>&e;</t></is></c></row>"),
+         shared, "a document type declaration is not allowed"},
+        {"a document type with an internal entity in the shared strings", sheetXml(cell),
+         "<!DOCTYPE sst [<!ENTITY e \"boom\">]><sst><si><t>&e;</t></si></sst>",
+         "a document type declaration is not allowed"},
+        {"elements nested 256 deep", sheetXml(nestedCell(nesting)), shared, ""},
+        {"elements nested 257 deep", sheetXml(nestedCell("<f>" + nesting + "</f>")), shared,
+         "nested more than 256 deep"},
+        {"an attribute of 1 MiB", sheetXml("<row r=\"1\" x=\"" + std::string(1 << 20, 'a') + "\"/>"), shared, ""},
+        {"an attribute of 5 MiB", sheetXml("<row r=\"1\" x=\"" + std::string(5 << 20, 'a') + "\"/>"), shared,
+         "longer than 4 MiB"},
+        {"a comment of 5 MiB", sheetXml("<!--" + std::string(5 << 20, 'c') + "-->"), shared, "longer than 4 MiB"},
+        {"a text of 5 MiB that no cell holds", sheetXml("<x>" + std::string(5 << 20, 't') + "</x>"), shared,
+         "longer than 4 MiB"},
+    };
+    for (const Case& c : cases) {
+        writeXlsx(file("hostile.xlsx"), c.sheet, c.shared);
+        const QString error = orvane::testing::errorOf([&] { workbook::readFirstSheet(file("hostile.xlsx")); });
+        if (*c.why)
+            EXPECT_TRUE(error.contains(QString::fromUtf8(c.why))) << c.name << ": " << error.toStdString();
+        else
+            EXPECT_EQ(error, "<no error>") << c.name;
+    }
+}
+
+TEST_F(XlsxReaderTest, TruncatedPartsAreRefusedWherever)
+{
+    // Cut at every byte: inside tags, entities, characters of several
+    // bytes, CDATA, comments; every proper prefix is refused.
+    const std::string sheet = sheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a&amp;\xE4\xB8\xAD"
+                                       "<![CDATA[c]]></t></is></c><!-- n --><c r=\"B1\" t=\"s\"><v>0</v></c></row>");
+    const std::string shared = "<sst count=\"1\"><si><r><t>r&#x1F600;</t></r><rPh><t>p</t></rPh></si></sst>";
+    for (std::size_t at = 0; at < sheet.size(); ++at) {
+        writeXlsx(file("cut.xlsx"), sheet.substr(0, at), shared);
+        const QString error = orvane::testing::errorOf([&] { workbook::readFirstSheet(file("cut.xlsx")); });
+        EXPECT_TRUE(error.startsWith("Cannot read the workbook '") && error.contains("xl/worksheets/sheet1.xml: "))
+            << at << ": " << error.toStdString();
+    }
+    for (std::size_t at = 0; at < shared.size(); ++at) {
+        writeXlsx(file("cut.xlsx"), sheet, shared.substr(0, at));
+        const QString error = orvane::testing::errorOf([&] { workbook::readFirstSheet(file("cut.xlsx")); });
+        EXPECT_TRUE(error.startsWith("Cannot read the workbook '") && error.contains("xl/sharedStrings.xml: "))
+            << at << ": " << error.toStdString();
+    }
+    writeXlsx(file("whole.xlsx"), sheet, shared);
+    EXPECT_EQ(cellsOf(workbook::readFirstSheet(file("whole.xlsx"))),
+              (Cells{{{0, 0},
+                      QString::fromUtf8("a&\xE4\xB8\xAD"
+                                        "c")},
+                     {{0, 1}, QString::fromUtf8("r\xF0\x9F\x98\x80")}}));
+}
+
+TEST_F(XlsxReaderTest, TheLongestCellTextInEveryPlace)
+{
+    // 32,767 characters (UTF-16 units) are a cell's most: written as
+    // characters of three bytes, as references, or as surrogate pairs that
+    // count two each; as a shared string in runs of rich text, an inline
+    // string or a formula's text result.
+    const std::string han = "\xE4\xB8\xAD";
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    const auto repeat = [](const std::string& piece, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i)
+            out += piece;
+        return out;
+    };
+    const auto text = [&](const std::string& kind, int units) {
+        if (kind == "raw")
+            return repeat(han, units);
+        if (kind == "references")
+            return repeat("&#x4E2D;", units);
+        // Surrogate pairs, and one character of 16 bits for an odd count.
+        return repeat(emoji, units / 2) + (units % 2 ? han : "");
+    };
+    const auto expected = [&](const std::string& kind, int units) {
+        return kind == "pairs" ? QString::fromUtf8(text("pairs", units)) : QString(units, QChar(0x4E2D));
+    };
+    struct Place {
+        const char* name;
+        std::function<std::string(const std::string&)> rows; // the text's cell at B1
+        std::function<std::string(const std::string&)> shared;
+    };
+    const std::vector<Place> places = {
+        {"shared string", [](const std::string&) { return std::string("<c r=\"B1\" t=\"s\"><v>0</v></c>"); },
+         [](const std::string& t) {
+             // In three runs of rich text, cut between characters and references alike.
+             const std::size_t third = t.size() / 3 / 24 * 24;
+             return "<sst><si><r><t>" + t.substr(0, third) + "</t></r><r><t>" + t.substr(third, third)
+                    + "</t></r><r><t>" + t.substr(2 * third) + "</t></r></si></sst>";
+         }},
+        {"inline string",
+         [](const std::string& t) { return "<c r=\"B1\" t=\"inlineStr\"><is><t>" + t + "</t></is></c>"; },
+         [](const std::string&) { return std::string("<sst/>"); }},
+        {"formula result", [](const std::string& t) { return "<c r=\"B1\" t=\"str\"><v>" + t + "</v></c>"; },
+         [](const std::string&) { return std::string("<sst/>"); }},
+    };
+    for (const Place& place : places) {
+        for (const std::string kind : {"raw", "references", "pairs"}) {
+            for (const int units : {workbook::kMaxCellChars, workbook::kMaxCellChars + 1}) {
+                const std::string t = text(kind, units);
+                writeXlsx(file("longest.xlsx"), sheetXml("<row r=\"1\">" + place.rows(t) + "</row>"), place.shared(t));
+                const std::string name =
+                    std::string(place.name) + ", " + kind + ", " + std::to_string(units) + " units";
+                // A formula's value is held to three UTF-8 bytes a character:
+                // a pair's four bytes make two units there.
+                const bool fits = units <= workbook::kMaxCellChars
+                                  || (std::string(place.name) == "formula result" && kind == "pairs");
+                if (fits) {
+                    EXPECT_EQ(workbook::readFirstSheet(file("longest.xlsx")).cell(0, 1), expected(kind, units)) << name;
+                } else {
+                    const QString error =
+                        orvane::testing::errorOf([&] { workbook::readFirstSheet(file("longest.xlsx")); });
+                    EXPECT_TRUE(error.contains("characters a cell holds")) << name << ": " << error.toStdString();
+                }
+            }
+        }
     }
 }
 
