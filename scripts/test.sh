@@ -6,7 +6,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/test"
 # ccache keeps compiled objects between clones: paths are taken relative to
 # the clone, so another clone of the same sources finds them. Sources are
-# compiled a few at a time as one (unity build): half the compile time.
+# compiled a few at a time as one (unity build), so shared headers are
+# parsed once for each group.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_BUILD_TESTS=ON -DORVANE_WERROR=ON \
     -DCMAKE_UNITY_BUILD=ON \

@@ -29,7 +29,6 @@ constexpr int kFirstStyleFont = 6;           // fonts 0-3 and 5 are built in, 4 
 constexpr int kMaxAnsiLabel = 255;
 constexpr int kMaxWideLabel = 127;
 
-
 void put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v)
 {
     b[at] = std::uint8_t(v);

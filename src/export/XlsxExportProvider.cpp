@@ -36,7 +36,6 @@ std::uint8_t lxwBorder(const ExportCellBorder& b)
     return b.Width == 1 ? LXW_BORDER_THIN : b.Width == 2 ? LXW_BORDER_MEDIUM : LXW_BORDER_THICK;
 }
 
-
 // Appends UTF-8 of UTF-16 characters; a lone surrogate becomes U+FFFD.
 void appendUtf8(std::string& out, const char16_t* p, std::size_t n)
 {
