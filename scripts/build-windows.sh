@@ -89,7 +89,10 @@ fi
     -DORVANE_STATIC_ZLIB=/usr/$MINGW_TRIPLE/lib/libz.a \
     -DORVANE_GTEST_SOURCE="$gtest_src" "${launcher[@]}" >&2
 start=$(date +%s)
-nice -n 10 cmake --build "$build" --parallel "$WIN_JOBS" >&2
+# What is shipped (the programs, the COM stand-in for P3, the guide) and the
+# test programs run under Wine; nothing else of the tree.
+mapfile -t wine_tests < <(grep -v -E '^\s*(#|$)' "$ORVANE_ROOT/scripts/windows/wine-test-programs.txt")
+nice -n 10 cmake --build "$build" --parallel "$WIN_JOBS" --target orvane orvane-batch p3sim-com guide "${wine_tests[@]}" >&2
 log "Orvane for Windows built in $(( $(date +%s) - start )) s"
 
 # The zip a planner unpacks beside P3.

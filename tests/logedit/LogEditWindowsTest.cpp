@@ -40,6 +40,7 @@ using orvane::shell::Command;
 using orvane::testing::childNamed;
 using orvane::testing::insertRow;
 using orvane::testing::readValue;
+using orvane::testing::readRow;
 
 namespace {
 
@@ -66,8 +67,11 @@ QStringList tableBytes()
 {
     QStringList rows;
     for (const QString& id : {QString("A"), QString("B"), QString("C")}) {
+        const QVariantList values = readRow(id);
+        if (values.size() != store::kColumnCount)
+            return {QStringLiteral("no row ") + id};
         for (int column = 0; column < store::kColumnCount; ++column) {
-            const QVariant v = readValue(id, store::fieldName(column));
+            const QVariant& v = values.at(column);
             rows << id + ":" + store::fieldName(column) + ":" + QString::fromLatin1(v.typeName()) + ":"
                         + v.toString().toUtf8().toHex();
         }

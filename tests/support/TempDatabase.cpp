@@ -81,6 +81,24 @@ QVariant readValue(const QString& activityId, const QString& field)
     return store::readColumnValue(select.get(), 0, store::fieldIndex(field));
 }
 
+QVariantList readRow(const QString& activityId)
+{
+    Connection c;
+    QStringList columns;
+    for (const QString& name : store::fieldNames())
+        columns << QStringLiteral("[%1]").arg(name);
+    store::Statement select(
+        c.db, QStringLiteral("SELECT %1 FROM P3Data WHERE ActivityID = ?").arg(columns.join(QStringLiteral(", "))));
+    const QByteArray id = activityId.toUtf8();
+    sqlite3_bind_text(select.get(), 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+    QVariantList values;
+    if (!select.step())
+        return values;
+    for (int column = 0; column < int(columns.size()); ++column)
+        values << store::readColumnValue(select.get(), column, column);
+    return values;
+}
+
 QStringList dumpTable()
 {
     Connection c;

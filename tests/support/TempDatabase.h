@@ -35,6 +35,10 @@ void execRaw(const QString& sql);
 
 // Reads one value straight from the file: SELECT [field] FROM P3Data WHERE ActivityID = id.
 QVariant readValue(const QString& activityId, const QString& field);
+// Reads every field of one row straight from the file, in field order, with
+// one query (readValue opens the file anew for each value); empty when no
+// row holds the ID.
+QVariantList readRow(const QString& activityId);
 
 // Every row of P3Data in rowid order, each as one text holding the rowid and
 // the storage class and bytes of every column: two dumps are equal only when
