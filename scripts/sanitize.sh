@@ -9,10 +9,12 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 jobs=$(nproc)
 
 # A debug build, so that Q_ASSERT checks the invariants it states, optimised
-# a little and with line tables only: it compiles in two thirds of the time
-# of the suite's own build and runs at a speed the tests can bear.
+# a little and with line tables only, so that it runs at a speed the tests
+# can bear. clang compiles it instrumented in a little over half of gcc's
+# time; the suite's own build stays with gcc, so both compilers see the code.
 configure() {  # build folder, sanitizers
-    cmake -S "$root" -B "$1" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+    cmake -S "$root" -B "$1" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
         -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DORVANE_BUILD_TESTS=ON \
         -DORVANE_BUILD_GUIDE=OFF -DORVANE_WERROR=ON -DORVANE_SANITIZE="$2" -DCMAKE_UNITY_BUILD=ON \
         -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache
