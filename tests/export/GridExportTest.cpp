@@ -12,6 +12,7 @@
 #include "grid/GridViewModel.h"
 #include "store/ActivityStore.h"
 #include "support/TempDatabase.h"
+#include "support/TestPaths.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -671,7 +672,7 @@ TEST_F(GridExport, BytesStayAsPinned)
         const QString out = path(QString::fromLatin1(v.name) + QStringLiteral(".xls"));
         ExportGridWithProvider(out, kExportXls, &src);
 
-        QFile written(out), pinned(QStringLiteral(ORVANE_EXPORT_PINNED_DIR "/%1.xls").arg(QLatin1String(v.name)));
+        QFile written(out), pinned((QString::fromUtf8(orvane::testing::paths::exportPinnedDir) + QStringLiteral("/%1.xls")).arg(QLatin1String(v.name)));
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         const QByteArray got = written.readAll();
         const QByteArray want = pinned.open(QIODevice::ReadOnly) ? pinned.readAll() : QByteArray();

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "support/TestPaths.h"
+
 #include <QFile>
 #include <QProcess>
 
@@ -18,7 +20,7 @@ ReaderResult runPythonCheck(const QString& script, const QStringList& args)
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("/usr/bin/python3"),
-            QStringList{QStringLiteral(ORVANE_EXPORT_CHECKS_DIR "/") + script} + args);
+            QStringList{QString::fromUtf8(orvane::testing::paths::exportChecksDir) + QStringLiteral("/") + script} + args);
     ReaderResult r;
     if (!p.waitForFinished(300000)) {
         r.output = QStringLiteral("python3 did not finish: ") + p.errorString();

@@ -9,6 +9,7 @@
 #include "support/QtPrinters.h"
 
 #include "support/RunProgram.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ using Result = orvane::testing::ProgramResult;
 
 Result runBatch(const QStringList& args)
 {
-    return orvane::testing::runProgram(QStringLiteral(ORVANE_BATCH_PATH), args);
+    return orvane::testing::runProgram(QString::fromUtf8(orvane::testing::paths::orvaneBatch), args);
 }
 
 TEST(FilterTextCommand, PrintsTheFilterTextAndTheDisplayText)

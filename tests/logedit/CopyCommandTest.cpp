@@ -4,6 +4,7 @@
 #include "filter/FilterStream.h"
 #include "support/QtPrinters.h"
 #include "support/TempDatabase.h"
+#include "support/TestPaths.h"
 
 #include <QProcess>
 
@@ -23,7 +24,7 @@ using Result = orvane::testing::ProgramResult;
 
 Result runBatch(const QStringList& args)
 {
-    return orvane::testing::runProgram(QStringLiteral(ORVANE_BATCH_PATH), args);
+    return orvane::testing::runProgram(QString::fromUtf8(orvane::testing::paths::orvaneBatch), args);
 }
 
 class CopyCommandTest : public ::testing::Test {

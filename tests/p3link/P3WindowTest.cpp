@@ -19,6 +19,7 @@
 #include "support/ModalBoxWatcher.h"
 #include "support/RunProgram.h"
 #include "support/SampleProjects.h"
+#include "support/TestPaths.h"
 #include "support/TempDatabase.h"
 
 #include "grid/ActivityGrid.h"
@@ -618,13 +619,14 @@ private slots:
         QCOMPARE(rowsWithLog99(), selected);
     }
 
-#ifdef ORVANE_BATCH
     // The window on TWNT after a bulk command; another program imports CLIN
     // into the same file; then Ctrl+Z. The step belongs to TWNT's rows, whose
     // rowids CLIN's rows now hold: it is refused, CLIN's rows stay as that
     // import wrote them, and the window shows them, with "Save" on CLIN.
     void undoAfterAnotherProgramsImportIsRefused()
     {
+        if (!*orvane::testing::paths::orvaneBatch)
+            QSKIP("this build has no orvane-batch");
         orvane::testing::TempWorkDir work;
         shell::TAboutForm about;
         shell::TMainForm form(&about);
@@ -644,7 +646,7 @@ private slots:
 
         qputenv("P3SIM_PROJECTS", m_projects.toLocal8Bit());
         const auto imported = orvane::testing::runProgram(
-            QStringLiteral(ORVANE_BATCH), {"import", "--discard-changes", "--p3-path", m_projects, "--project", "CLIN",
+            QString::fromUtf8(orvane::testing::paths::orvaneBatch), {"import", "--discard-changes", "--p3-path", m_projects, "--project", "CLIN",
                                            "--user", "PLANNER", "--password", "SCHEDULE"});
         qunsetenv("P3SIM_PROJECTS");
         QVERIFY2(imported.exitCode == 0, qPrintable(imported.err));
@@ -667,7 +669,6 @@ private slots:
         QVERIFY(form.statusPanel(2)->text().contains("Another program imported CLIN"));
         QVERIFY(!form.menuAction(Command::Undo)->isEnabled());
     }
-#endif
 
     void badP3PathEndsTheOperation()
     {

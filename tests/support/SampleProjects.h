@@ -1,6 +1,8 @@
 #pragma once
 // The sample P3 projects for tests: where they are, and a private copy.
 
+#include "TestPaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,12 +10,11 @@
 
 namespace orvane::testing {
 
-#ifdef ORVANE_SAMPLES_DIR
 // The sample projects folder, made absolute when the program starts: tests
 // that work in a temporary directory would otherwise read a path without a
 // drive letter (Windows) against the wrong drive.
-inline const QString kSampleProjects = QFileInfo(QStringLiteral(ORVANE_SAMPLES_DIR "/projects")).absoluteFilePath();
-#endif
+inline const QString kSampleProjects =
+    QFileInfo(QString::fromUtf8(paths::samplesDir) + QStringLiteral("/projects")).absoluteFilePath();
 
 // Copies the files of a folder; false when the source is missing or empty,
 // so that a wrong path fails the test instead of giving an empty copy.

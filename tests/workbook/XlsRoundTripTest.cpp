@@ -8,6 +8,8 @@
 #include "export/XLSExportProvider.h"
 #include "workbook/SheetReader.h"
 
+#include "support/TestPaths.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -73,7 +75,7 @@ QJsonObject xlrdTexts(const QStringList& files)
 {
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"),
-                 QStringList{QStringLiteral(ORVANE_WORKBOOK_TESTS_DIR "/xls_texts.py")} + files);
+                 QStringList{QString::fromUtf8(orvane::testing::paths::workbookTestsDir) + QStringLiteral("/xls_texts.py")} + files);
     EXPECT_TRUE(python.waitForFinished(300000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     return QJsonDocument::fromJson(python.readAllStandardOutput()).object();

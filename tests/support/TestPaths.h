@@ -1,0 +1,17 @@
+#pragma once
+// Folders and programs of the checkout and the build that tests need. A test
+// program that uses them gets them from one small source generated for it
+// (orvane_test_paths in tests/support/CMakeLists.txt), never from compiler
+// definitions on its test sources: those sources then hold no path of the
+// checkout, compile to the same objects in every clone, and the compiler
+// cache serves them to the next clone.
+
+namespace orvane::testing::paths {
+
+extern const char* const samplesDir;       // samples/
+extern const char* const exportChecksDir;  // tests/export/checks
+extern const char* const exportPinnedDir;  // tests/export/pinned
+extern const char* const workbookTestsDir; // tests/workbook
+extern const char* const orvaneBatch;      // the orvane-batch program; empty where the build has none
+
+} // namespace orvane::testing::paths
