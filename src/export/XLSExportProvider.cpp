@@ -192,6 +192,8 @@ void TcxXLSExportProvider::SetSheetSize(int columnCount, int rowCount, bool grid
     m_cellStyles = static_cast<std::uint16_t*>(m_styleMemory.data());
     m_cellBytes = 10 * std::uint64_t(m_cellCount); // all BLANK
     m_valueBlocks.clear();
+    m_blockPools.clear();
+    m_blocksLeftInPool = 0;
     m_valueBlocks.resize(std::size_t(m_columnCount));
     for (auto& column : m_valueBlocks)
         column.resize(std::size_t((m_rowCount + kBlockRows - 1) >> kBlockShift));
@@ -199,9 +201,18 @@ void TcxXLSExportProvider::SetSheetSize(int columnCount, int rowCount, bool grid
 
 TcxXLSExportProvider::ValueBlock& TcxXLSExportProvider::valueBlock(int column, int row)
 {
-    auto& block = m_valueBlocks[std::size_t(column)][std::size_t(row >> kBlockShift)];
-    if (!block)
-        block = std::make_unique<ValueBlock>();
+    // Zero bytes are a blank cell with no mark and payload 0, as a
+    // value-initialised block would hold.
+    static_assert(Kind::Blank == Kind{} && std::is_trivially_destructible_v<ValueBlock>);
+    ValueBlock*& block = m_valueBlocks[std::size_t(column)][std::size_t(row >> kBlockShift)];
+    if (!block) {
+        if (m_blocksLeftInPool == 0) {
+            m_blockPools.emplace_back(kBlocksPerPool * sizeof(ValueBlock));
+            m_blocksLeftInPool = kBlocksPerPool;
+        }
+        block = static_cast<ValueBlock*>(m_blockPools.back().data()) + (kBlocksPerPool - m_blocksLeftInPool);
+        --m_blocksLeftInPool;
+    }
     return *block;
 }
 

@@ -142,7 +142,7 @@ private:
     }
     const ValueBlock* blockAt(int column, int row) const
     {
-        return m_valueBlocks[std::size_t(column)][std::size_t(row >> kBlockShift)].get();
+        return m_valueBlocks[std::size_t(column)][std::size_t(row >> kBlockShift)];
     }
     CellState stateAt(int column, int row) const
     {
@@ -188,7 +188,15 @@ private:
     ZeroedBuffer m_styleMemory;
     std::uint16_t* m_cellStyles = nullptr; // column by column; zero is registry style 0
     std::size_t m_cellCount = 0;
-    std::vector<std::vector<std::unique_ptr<ValueBlock>>> m_valueBlocks; // [column][row / 4096]
+    std::vector<std::vector<ValueBlock*>> m_valueBlocks; // [column][row / 4096], null until made
+    // The value blocks' memory: pools of zeroed memory, in which a block is
+    // all blank as it comes. A full sheet makes a block for nearly every
+    // column and 4096 rows (over 40 MB at 65,536 rows): clearing each by
+    // hand, and the page faults of small allocations, cost more than the rest
+    // of keeping the values.
+    static constexpr std::size_t kBlocksPerPool = (std::size_t(4) << 20) / sizeof(ValueBlock);
+    std::vector<ZeroedBuffer> m_blockPools;
+    std::size_t m_blocksLeftInPool = 0;
     std::uint64_t m_cellBytes = 0;                                       // the cell records' sizes with their headers
     std::vector<double> m_numbers;
     // Label payloads (count, option byte, characters), each at an even offset
