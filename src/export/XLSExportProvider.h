@@ -197,7 +197,7 @@ private:
     static constexpr std::size_t kBlocksPerPool = (std::size_t(4) << 20) / sizeof(ValueBlock);
     std::vector<ZeroedBuffer> m_blockPools;
     std::size_t m_blocksLeftInPool = 0;
-    std::uint64_t m_cellBytes = 0;                                       // the cell records' sizes with their headers
+    std::uint64_t m_cellBytes = 0; // the cell records' sizes with their headers
     std::vector<double> m_numbers;
     // Label payloads (count, option byte, characters), each at an even offset
     // inside a chunk and never across chunks.

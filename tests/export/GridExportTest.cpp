@@ -672,7 +672,8 @@ TEST_F(GridExport, BytesStayAsPinned)
         const QString out = path(QString::fromLatin1(v.name) + QStringLiteral(".xls"));
         ExportGridWithProvider(out, kExportXls, &src);
 
-        QFile written(out), pinned((QString::fromUtf8(orvane::testing::paths::exportPinnedDir) + QStringLiteral("/%1.xls")).arg(QLatin1String(v.name)));
+        QFile written(out), pinned(orvane::testing::paths::in(orvane::testing::paths::exportPinnedDir,
+                                                              QString::fromLatin1(v.name) + ".xls"));
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         const QByteArray got = written.readAll();
         const QByteArray want = pinned.open(QIODevice::ReadOnly) ? pinned.readAll() : QByteArray();

@@ -20,7 +20,7 @@ ReaderResult runPythonCheck(const QString& script, const QStringList& args)
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("/usr/bin/python3"),
-            QStringList{QString::fromUtf8(orvane::testing::paths::exportChecksDir) + QStringLiteral("/") + script} + args);
+            QStringList{orvane::testing::paths::in(orvane::testing::paths::exportChecksDir, script)} + args);
     ReaderResult r;
     if (!p.waitForFinished(300000)) {
         r.output = QStringLiteral("python3 did not finish: ") + p.errorString();

@@ -39,8 +39,8 @@ using namespace orvane;
 using orvane::shell::Command;
 using orvane::testing::childNamed;
 using orvane::testing::insertRow;
-using orvane::testing::readValue;
 using orvane::testing::readRow;
+using orvane::testing::readValue;
 
 namespace {
 

@@ -645,9 +645,10 @@ private slots:
         QVERIFY(form.menuAction(Command::Undo)->isEnabled());
 
         qputenv("P3SIM_PROJECTS", m_projects.toLocal8Bit());
-        const auto imported = orvane::testing::runProgram(
-            QString::fromUtf8(orvane::testing::paths::orvaneBatch), {"import", "--discard-changes", "--p3-path", m_projects, "--project", "CLIN",
-                                           "--user", "PLANNER", "--password", "SCHEDULE"});
+        const auto imported =
+            orvane::testing::runProgram(QString::fromUtf8(orvane::testing::paths::orvaneBatch),
+                                        {"import", "--discard-changes", "--p3-path", m_projects, "--project", "CLIN",
+                                         "--user", "PLANNER", "--password", "SCHEDULE"});
         qunsetenv("P3SIM_PROJECTS");
         QVERIFY2(imported.exitCode == 0, qPrintable(imported.err));
         const QStringList clin = orvane::testing::dumpTable();

@@ -13,8 +13,7 @@ namespace orvane::testing {
 // The sample projects folder, made absolute when the program starts: tests
 // that work in a temporary directory would otherwise read a path without a
 // drive letter (Windows) against the wrong drive.
-inline const QString kSampleProjects =
-    QFileInfo(QString::fromUtf8(paths::samplesDir) + QStringLiteral("/projects")).absoluteFilePath();
+inline const QString kSampleProjects = QFileInfo(paths::in(paths::samplesDir, "projects")).absoluteFilePath();
 
 // Copies the files of a folder; false when the source is missing or empty,
 // so that a wrong path fails the test instead of giving an empty copy.

@@ -6,6 +6,8 @@
 // checkout, compile to the same objects in every clone, and the compiler
 // cache serves them to the next clone.
 
+#include <QString>
+
 namespace orvane::testing::paths {
 
 extern const char* const samplesDir;       // samples/
@@ -13,5 +15,8 @@ extern const char* const exportChecksDir;  // tests/export/checks
 extern const char* const exportPinnedDir;  // tests/export/pinned
 extern const char* const workbookTestsDir; // tests/workbook
 extern const char* const orvaneBatch;      // the orvane-batch program; empty where the build has none
+
+// A file or folder in one of the folders above.
+inline QString in(const char* folder, const QString& name) { return QString::fromUtf8(folder) + u'/' + name; }
 
 } // namespace orvane::testing::paths

@@ -75,7 +75,8 @@ QJsonObject xlrdTexts(const QStringList& files)
 {
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"),
-                 QStringList{QString::fromUtf8(orvane::testing::paths::workbookTestsDir) + QStringLiteral("/xls_texts.py")} + files);
+                 QStringList{orvane::testing::paths::in(orvane::testing::paths::workbookTestsDir, "xls_texts.py")}
+                     + files);
     EXPECT_TRUE(python.waitForFinished(300000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
