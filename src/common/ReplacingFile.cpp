@@ -6,6 +6,9 @@
 #ifdef _WIN32
 #include <windows.h>
 #endif
+#ifdef __linux__
+#include <fcntl.h>
+#endif
 
 namespace orvane {
 
@@ -72,6 +75,27 @@ void ReplacingFile::write(const char* data, qint64 size)
         data += done;
         size -= done;
     }
+    startWriteBack();
+}
+
+void ReplacingFile::startWriteBack()
+{
+#ifdef __linux__
+    // commit() waits until the whole file is on the disk. Left alone, the
+    // system would begin writing a large file out only then, and the user
+    // would wait for all of it; started while the rest is still being made,
+    // most of it is on the disk by the time commit() asks. This only starts
+    // the writes (it neither waits nor reports): commit()'s sync still
+    // decides whether the file is whole.
+    constexpr qint64 kWriteBackChunk = qint64(8) << 20;
+    const qint64 end = m_file.pos();
+    if (end - m_writeBackFrom < kWriteBackChunk)
+        return;
+    const int fd = m_file.handle();
+    if (fd >= 0)
+        ::sync_file_range(fd, m_writeBackFrom, end - m_writeBackFrom, SYNC_FILE_RANGE_WRITE);
+    m_writeBackFrom = end;
+#endif
 }
 
 void ReplacingFile::seek(qint64 position)

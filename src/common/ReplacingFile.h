@@ -56,8 +56,13 @@ public:
     [[noreturn]] void fail();
 
 private:
+    // Starts the disk writes of what was written up to the file's position
+    // since the last start, once that is a few megabytes.
+    void startWriteBack();
+
     QString m_fileName;
     QSaveFile m_file;
+    qint64 m_writeBackFrom = 0; // where the next disk writes start
 };
 
 } // namespace orvane
