@@ -187,10 +187,8 @@ void TcxXLSExportProvider::SetSheetSize(int columnCount, int rowCount, bool grid
     m_columnCount = std::clamp(columnCount, 0, kMaxColumns);
     m_rowCount = std::clamp(rowCount, 0, kMaxRows);
     m_gridLines = gridLines;
-    m_cellCount = std::size_t(m_columnCount) * std::size_t(m_rowCount);
-    m_styleMemory = ZeroedBuffer(m_cellCount * sizeof(std::uint16_t));
-    m_cellStyles = static_cast<std::uint16_t*>(m_styleMemory.data());
-    m_cellBytes = 10 * std::uint64_t(m_cellCount); // all BLANK
+    m_cellStyles.reset(m_columnCount, m_rowCount);
+    m_cellBytes = 10 * std::uint64_t(m_columnCount) * std::uint64_t(m_rowCount); // all BLANK
     m_valueBlocks.clear();
     m_blockPools.clear();
     m_blocksLeftInPool = 0;
@@ -244,16 +242,14 @@ const ExportCellStyle* TcxXLSExportProvider::CellStyleOf(int column, int row)
         return nullptr;
     if (m_styles.Count() == 0)
         return &m_defaultStyle;
-    return &m_styles.StyleAt(styleAt(column, row));
+    return &m_styles.StyleAt(m_cellStyles.at(column, row));
 }
 
 void TcxXLSExportProvider::ApplyStyle(int column, int row, int styleIndex)
 {
     if (!validCell(column, row))
         return;
-    if (styleIndex < 0 || styleIndex > 0xFFFF - 16)
-        throw EcxExportData(QStringLiteral("Style index %1 is not registered").arg(styleIndex));
-    styleAt(column, row) = std::uint16_t(styleIndex);
+    m_cellStyles.set(column, row, styleIndex);
     const CellState state = stateAt(column, row);
     if (state.flags & kMergedFlag)
         xfIndexFor(styleIndex, Mark(state.flags & kMarkMask), true);
@@ -265,19 +261,9 @@ void TcxXLSExportProvider::ApplyColumnStyles(int column, int firstRow, int rowCo
     checkSheetSize();
     if (column < 0 || column >= m_columnCount || patternLength <= 0)
         return;
-    for (int i = 0; i < patternLength; ++i)
-        if (pattern[i] < 0 || pattern[i] > 0xFFFF - 16)
-            throw EcxExportData(QStringLiteral("Style index %1 is not registered").arg(pattern[i]));
+    m_cellStyles.setPattern(column, firstRow, rowCount, pattern, patternLength);
     const int first = std::max(firstRow, 0);
-    const int last = std::min(firstRow + rowCount, m_rowCount); // exclusive
-    std::uint16_t* styles = m_cellStyles + std::size_t(column) * std::size_t(m_rowCount);
-    int k = (first - firstRow) % patternLength;
-    for (int y = first; y < last; ++y) {
-        const int s = pattern[k];
-        if (++k == patternLength)
-            k = 0;
-        styles[y] = std::uint16_t(s);
-    }
+    const int last = int(std::min<qint64>(qint64(firstRow) + rowCount, m_rowCount)); // exclusive
     // Merged cells resolve their XF at once.
     for (int y = first; y < last; ++y) {
         const ValueBlock* block = blockAt(column, y);
@@ -287,7 +273,7 @@ void TcxXLSExportProvider::ApplyColumnStyles(int column, int firstRow, int rowCo
         }
         const CellState state = block->state[y & (kBlockRows - 1)];
         if (state.flags & kMergedFlag)
-            xfIndexFor(styles[y], Mark(state.flags & kMarkMask), true);
+            xfIndexFor(m_cellStyles.at(column, y), Mark(state.flags & kMarkMask), true);
     }
 }
 
@@ -332,13 +318,12 @@ void TcxXLSExportProvider::MergeCells(int column, int row, int rowSpan, int colu
         return;
     }
     AddMergedRange(column, row, rows, cols);
-    if (styleIndex < 0 || styleIndex > 0xFFFF - 16)
-        throw EcxExportData(QStringLiteral("Style index %1 is not registered").arg(styleIndex));
+    CellStyleTable::checkedStyle(styleIndex);
     // The merged XF is built now, so its colours take their palette slots in
     // the order the merges come.
     xfIndexFor(styleIndex, Mark(stateAt(column, row).flags & kMarkMask), true);
     auto mark = [&](int x, int y) {
-        styleAt(x, y) = std::uint16_t(styleIndex);
+        m_cellStyles.set(x, y, styleIndex);
         valueBlock(x, y).state[y & (kBlockRows - 1)].flags |= kMergedFlag;
     };
     mark(column, row);
@@ -496,7 +481,7 @@ void TcxXLSExportProvider::PutText(int column, int row, QByteArrayView text)
     }
     // The style is chosen first and its (unaligned, packed) field read
     // from it: the field itself cannot be bound to a reference.
-    const ExportCellStyle& style = m_styles.Count() ? m_styles.StyleAt(styleAt(column, row)) : m_defaultStyle;
+    const ExportCellStyle& style = m_styles.Count() ? m_styles.StyleAt(m_cellStyles.at(column, row)) : m_defaultStyle;
     const int charset = style.FontCharset;
     const QString wide = decodeCodePage(text, codePageForCharset(charset));
     const auto* chars = reinterpret_cast<const char16_t*>(wide.utf16());
@@ -710,12 +695,29 @@ std::uint64_t TcxXLSExportProvider::cellRecordSize(Kind kind, std::uint32_t payl
     return 0;
 }
 
+void TcxXLSExportProvider::cellXfs(int column, int first, int count, std::uint16_t* xfs)
+{
+    m_cellStyles.copyRows(column, first, count, xfs);
+    const ValueBlock* block = blockAt(column, first);
+    std::uint32_t lastKey = ~0u;
+    std::uint16_t xf = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t flags = block ? block->state[(first + i) & (kBlockRows - 1)].flags : 0;
+        const std::uint32_t key = xfs[i] | (std::uint32_t(flags) << 16);
+        if (key != lastKey) {
+            lastKey = key;
+            xf = xfIndexFor(xfs[i], Mark(flags & kMarkMask), (flags & kMergedFlag) != 0);
+        }
+        xfs[i] = xf;
+    }
+}
+
 void TcxXLSExportProvider::writeCells(FileSink& out)
 {
     const int rows = std::max(m_rowCount, 0);
+    std::uint16_t xfs[kBlockRows];
     for (int x = 0; x < std::max(m_columnCount, 0); ++x) {
         const auto column = std::uint16_t(x);
-        const std::uint16_t* xfs = m_cellStyles + std::size_t(x) * std::size_t(rows);
         std::uint8_t* p = out.cursor();
         std::uint8_t* limit = out.limit();
         auto makeRoom = [&](std::size_t bytes) {
@@ -726,47 +728,47 @@ void TcxXLSExportProvider::writeCells(FileSink& out)
             }
         };
         for (int first = 0; first < rows; first += kBlockRows) {
-            const int end = std::min(rows, first + kBlockRows);
+            const int count = std::min(kBlockRows, rows - first);
+            cellXfs(x, first, count, xfs);
             const ValueBlock* block = blockAt(x, first);
             if (!block) {
                 // Rows without values: BLANK records only, as many at a
                 // time as the buffer holds.
-                for (int y = first; y < end;) {
+                for (int i = 0; i < count;) {
                     makeRoom(10);
-                    const int stop = std::min(end, y + int((limit - p) / 10));
-                    for (; y < stop; ++y)
-                        p = biff::putBLANK(p, std::uint16_t(y), column, xfs[y]);
+                    const int stop = std::min(count, i + int((limit - p) / 10));
+                    for (; i < stop; ++i)
+                        p = biff::putBLANK(p, std::uint16_t(first + i), column, xfs[i]);
                 }
                 continue;
             }
-            for (int y = first; y < end; ++y) {
-                const auto row = std::uint16_t(y);
-                const int inBlock = y - first;
-                const std::uint32_t payload = block->payload[inBlock];
-                switch (block->state[inBlock].kind) {
+            for (int i = 0; i < count; ++i) {
+                const auto row = std::uint16_t(first + i);
+                const std::uint32_t payload = block->payload[i];
+                switch (block->state[i].kind) {
                 case Kind::Blank:
                     makeRoom(10);
-                    p = biff::putBLANK(p, row, column, xfs[y]);
+                    p = biff::putBLANK(p, row, column, xfs[i]);
                     break;
                 case Kind::Label: {
                     const std::uint8_t* label = labelAt(payload);
                     const std::size_t n = std::size_t(label[0] | (label[1] << 8));
                     const std::size_t size = 3 + (label[2] ? 2 * n : n);
                     makeRoom(10 + size);
-                    p = biff::putLABEL(p, row, column, xfs[y], label, size);
+                    p = biff::putLABEL(p, row, column, xfs[i], label, size);
                     break;
                 }
                 case Kind::Number:
                     makeRoom(18);
-                    p = biff::putNUMBER(p, row, column, xfs[y], m_numbers[payload]);
+                    p = biff::putNUMBER(p, row, column, xfs[i], m_numbers[payload]);
                     break;
                 case Kind::Boolean:
                     makeRoom(12);
-                    p = biff::putBOOLERR(p, row, column, xfs[y], payload != 0);
+                    p = biff::putBOOLERR(p, row, column, xfs[i], payload != 0);
                     break;
                 case Kind::LabelSst:
                     makeRoom(14);
-                    p = biff::putLABELSST(p, row, column, xfs[y], payload);
+                    p = biff::putLABELSST(p, row, column, xfs[i], payload);
                     break;
                 }
             }
@@ -827,25 +829,12 @@ void TcxXLSExportProvider::WriteWorkbook()
     if (!m_file || !m_file->isOpen())
         throw EcxExportData(QStringLiteral("Error write XLS file"));
 
-    // 1. Every cell gets its XF, column by column, so that fonts, XFs and
-    //    palette slots are taken in that order; the cells' sizes add up.
-    for (int x = 0; x < std::max(m_columnCount, 0); ++x) {
-        std::uint16_t* styles = m_cellStyles + std::size_t(x) * std::size_t(m_rowCount);
-        const ValueBlock* block = nullptr;
-        std::uint32_t lastKey = ~0u;
-        std::uint16_t lastXf = 0;
-        for (int y = 0; y < m_rowCount; ++y) {
-            if ((y & (kBlockRows - 1)) == 0)
-                block = blockAt(x, y);
-            const std::uint8_t flags = block ? block->state[y & (kBlockRows - 1)].flags : 0;
-            const std::uint32_t key = styles[y] | (std::uint32_t(flags) << 16);
-            if (key != lastKey) {
-                lastKey = key;
-                lastXf = xfIndexFor(styles[y], Mark(flags & kMarkMask), (flags & kMergedFlag) != 0);
-            }
-            styles[y] = lastXf;
-        }
-    }
+    // 1. Every cell's XF is taken, column by column, so that fonts, XFs and
+    //    palette slots are taken in that order.
+    std::uint16_t xfs[kBlockRows];
+    for (int x = 0; x < std::max(m_columnCount, 0); ++x)
+        for (int first = 0; first < m_rowCount; first += kBlockRows)
+            cellXfs(x, first, std::min(kBlockRows, m_rowCount - first), xfs);
     const std::uint64_t cellsSize = m_cellBytes;
 
     bool wideName = false;

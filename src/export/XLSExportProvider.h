@@ -4,6 +4,7 @@
 // BIFF8 workbook with the workbook globals and one worksheet.
 
 #include "export/BiffRecords.h"
+#include "export/CellStyleTable.h"
 #include "export/ExportProvider.h"
 #include "export/ExportStyleManager.h"
 #include "export/XlsPalette.h"
@@ -105,11 +106,10 @@ private:
     enum Mark : std::uint8_t { NoMark = 0, DateTimeMark, DateMark, TimeMark, CurrencyMark, MarkCount };
 
     // One cell of the sheet; its record is produced when written.
-    // A cell is its style (registry index, the XF index once resolved), kept
-    // for every cell, and its kind, marks and payload (number slot, label
-    // pool offset / 2, string index or Boolean), kept only in
-    // blocks of rows that hold a value or a merge: a full sheet is mostly
-    // BLANK cells.
+    // A cell is its style (registry index, in m_cellStyles) and its kind,
+    // marks and payload (number slot, label pool offset / 2, string index or
+    // Boolean), kept only in blocks of rows that hold a value or a merge: a
+    // full sheet is mostly BLANK cells.
     struct CellState {
         Kind kind = Kind::Blank;
         std::uint8_t flags = 0; // mark in bits 0-2, merged in bit 3
@@ -135,10 +135,6 @@ private:
         if (m_columnCount < 0 || m_rowCount < 0)
             throwInvalidCellDimension();
         return unsigned(column) < unsigned(m_columnCount) && unsigned(row) < unsigned(m_rowCount);
-    }
-    std::uint16_t& styleAt(int column, int row)
-    {
-        return m_cellStyles[std::size_t(column) * std::size_t(m_rowCount) + std::size_t(row)];
     }
     const ValueBlock* blockAt(int column, int row) const
     {
@@ -171,6 +167,9 @@ private:
     std::vector<std::uint8_t> buildXf(const ExportCellStyle& style, Mark mark, bool merged);
 
     std::uint64_t cellRecordSize(Kind kind, std::uint32_t payload) const;
+    // The XFs of the cells of rows first to first + count - 1 of a column
+    // (within one block of rows), into xfs; XFs not yet taken are taken.
+    void cellXfs(int column, int first, int count, std::uint16_t* xfs);
     void writeCells(FileSink& out);
     std::uint64_t hiddenSheetSize() const; // its substream, with the BOUNDSHEET and TABID entry it adds
     void writeHiddenSheet(FileSink& out);
@@ -185,9 +184,7 @@ private:
     int m_frozenRows = 0;
     biff::FilterArea m_filter;
 
-    ZeroedBuffer m_styleMemory;
-    std::uint16_t* m_cellStyles = nullptr; // column by column; zero is registry style 0
-    std::size_t m_cellCount = 0;
+    CellStyleTable m_cellStyles;
     std::vector<std::vector<ValueBlock*>> m_valueBlocks; // [column][row / 4096], null until made
     // The value blocks' memory: pools of zeroed memory, in which a block is
     // all blank as it comes. A full sheet makes a block for nearly every

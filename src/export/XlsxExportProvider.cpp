@@ -148,7 +148,7 @@ void TcxXLSXExportProvider::SetSheetSize(int columnCount, int rowCount, bool gri
     m_columnCount = std::clamp(columnCount, 0, kMaxColumns);
     m_rowCount = std::clamp(rowCount, 0, kMaxRows);
     m_columns.assign(std::size_t(m_columnCount), {});
-    m_overrides.assign(std::size_t(m_columnCount), {});
+    m_cellStyles.reset(m_columnCount, m_rowCount);
     if (!gridLines)
         worksheet_gridlines(m_sheet, LXW_HIDE_ALL_GRIDLINES);
 }
@@ -171,24 +171,13 @@ int TcxXLSXExportProvider::AddStyle(ExportCellStyle& style) { return m_styles.Ad
 
 const ExportCellStyle& TcxXLSXExportProvider::StyleAt(int index) { return m_styles.StyleAt(index); }
 
-int TcxXLSXExportProvider::styleOf(int column, int row) const
-{
-    const auto& overrides = m_overrides[std::size_t(column)];
-    if (const auto it = overrides.find(row); it != overrides.end())
-        return it->second;
-    const ColumnStyles& c = m_columns[std::size_t(column)];
-    if (row >= c.firstRow && row < c.firstRow + c.rowCount)
-        return c.pattern[std::size_t(row - c.firstRow) % c.pattern.size()];
-    return 0;
-}
-
 const ExportCellStyle* TcxXLSXExportProvider::CellStyleOf(int column, int row)
 {
     if (!validCell(column, row))
         return nullptr;
     if (m_styles.Count() == 0)
         return &m_defaultStyle;
-    return &m_styles.StyleAt(styleOf(column, row));
+    return &m_styles.StyleAt(m_cellStyles.at(column, row));
 }
 
 void TcxXLSXExportProvider::refuseWrittenRow(int row) const
@@ -202,12 +191,7 @@ void TcxXLSXExportProvider::ApplyStyle(int column, int row, int styleIndex)
     if (!validCell(column, row))
         return;
     refuseWrittenRow(row);
-    if (styleIndex < 0 || styleIndex > 0xFFFF - 16)
-        throw EcxExportData(QStringLiteral("Style index %1 is not registered").arg(styleIndex));
-    auto& overrides = m_overrides[std::size_t(column)];
-    overrides.erase(row);
-    if (styleOf(column, row) != styleIndex)
-        overrides[row] = std::uint16_t(styleIndex);
+    m_cellStyles.set(column, row, styleIndex);
 }
 
 void TcxXLSXExportProvider::ApplyColumnStyles(int column, int firstRow, int rowCount, const int* pattern,
@@ -217,17 +201,7 @@ void TcxXLSXExportProvider::ApplyColumnStyles(int column, int firstRow, int rowC
     if (column < 0 || column >= m_columnCount || patternLength <= 0)
         return;
     refuseWrittenRow(firstRow);
-    ColumnStyles& c = m_columns[std::size_t(column)];
-    c.pattern.clear();
-    for (int i = 0; i < patternLength; ++i) {
-        if (pattern[i] < 0 || pattern[i] > 0xFFFF - 16)
-            throw EcxExportData(QStringLiteral("Style index %1 is not registered").arg(pattern[i]));
-        c.pattern.push_back(std::uint16_t(pattern[i]));
-    }
-    c.firstRow = firstRow;
-    c.rowCount = std::max(0, std::min(rowCount, m_rowCount - firstRow));
-    auto& overrides = m_overrides[std::size_t(column)];
-    overrides.erase(overrides.lower_bound(firstRow), overrides.lower_bound(firstRow + rowCount));
+    m_cellStyles.setPattern(column, firstRow, rowCount, pattern, patternLength);
 }
 
 void TcxXLSXExportProvider::CopyCellStyle(int column, int row, int exampleColumn, int exampleRow)
@@ -318,7 +292,7 @@ void TcxXLSXExportProvider::PutText(int column, int row, QByteArrayView text)
     if (!validCell(column, row) || text.isEmpty())
         return;
     // The style first, then its packed field (see the .xls provider).
-    const ExportCellStyle& style = m_styles.Count() ? m_styles.StyleAt(styleOf(column, row)) : m_defaultStyle;
+    const ExportCellStyle& style = m_styles.Count() ? m_styles.StyleAt(m_cellStyles.at(column, row)) : m_defaultStyle;
     const int charset = style.FontCharset;
     PutWideText(column, row, decodeCodePage(text, codePageForCharset(charset)));
 }
@@ -471,11 +445,11 @@ void TcxXLSXExportProvider::settleStyles()
     m_settled = true;
     // Each column's format is the style most of its record rows have.
     for (int x = 0; x < m_columnCount; ++x) {
-        ColumnStyles& c = m_columns[std::size_t(x)];
+        ColumnFormat& c = m_columns[std::size_t(x)];
         std::map<std::uint16_t, int> counts;
-        for (const std::uint16_t s : c.pattern)
+        for (const std::uint16_t s : m_cellStyles.pattern(x))
             ++counts[s];
-        if (c.rowCount > 0 && !counts.empty())
+        if (!counts.empty())
             c.format = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
                            return a.second < b.second;
                        })->first;
@@ -485,13 +459,6 @@ void TcxXLSXExportProvider::settleStyles()
                                               c.format >= 0 ? formatOf(c.format) : nullptr),
                   "column");
     }
-    for (int x = 0; x < m_columnCount; ++x)
-        for (const auto& [row, style] : m_overrides[std::size_t(x)])
-            m_styledCells.push_back({row, x, style});
-    std::sort(m_styledCells.begin(), m_styledCells.end(), [](const StyledCell& a, const StyledCell& b) {
-        return a.row != b.row ? a.row < b.row : a.column < b.column;
-    });
-    m_overrides.clear();
 }
 
 void TcxXLSXExportProvider::RowsComplete(int lastRow)
@@ -513,7 +480,7 @@ void TcxXLSXExportProvider::writeRowsUpTo(int lastRow)
         std::stable_sort(m_pending.begin(), m_pending.end(), before);
     std::size_t pending = 0;
     for (int y = m_nextRow; y <= lastRow; ++y)
-        writeRow(y, pending, m_styledAt);
+        writeRow(y, pending);
     m_nextRow = lastRow + 1;
     m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(pending));
     if (m_pending.empty())
@@ -522,18 +489,14 @@ void TcxXLSXExportProvider::writeRowsUpTo(int lastRow)
 
 // Writes the cells of a row that hold a value or are styled otherwise than
 // their column's format.
-void TcxXLSXExportProvider::writeRow(int row, std::size_t& pending, std::size_t& styled)
+void TcxXLSXExportProvider::writeRow(int row, std::size_t& pending)
 {
     const auto y = lxw_row_t(row);
     if (const auto h = m_rowHeights.find(row); h != m_rowHeights.end())
         check(worksheet_set_row_pixels(m_sheet, y, std::uint32_t(std::max(h->second, 0)), nullptr), "row");
     for (int x = 0; x < m_columnCount; ++x) {
-        const ColumnStyles& c = m_columns[std::size_t(x)];
-        int style = 0;
-        if (styled < m_styledCells.size() && m_styledCells[styled].row == row && m_styledCells[styled].column == x)
-            style = m_styledCells[styled++].style;
-        else if (row >= c.firstRow && row < c.firstRow + c.rowCount)
-            style = c.pattern[std::size_t(row - c.firstRow) % c.pattern.size()];
+        const ColumnFormat& c = m_columns[std::size_t(x)];
+        const int style = m_cellStyles.at(x, row);
         const auto column = lxw_col_t(x);
         if (pending < m_pending.size() && m_pending[pending].row == row && m_pending[pending].column == x) {
             const PendingCell& cell = m_pending[pending++];

@@ -10,6 +10,7 @@
 // written as blank cells of their own. The hidden sheet of exported texts
 // follows the first sheet, which stays the active one.
 
+#include "export/CellStyleTable.h"
 #include "export/ExportProvider.h"
 #include "export/ExportStyleManager.h"
 
@@ -83,29 +84,20 @@ private:
         double number;
         std::size_t text; // offset of its UTF-8 text in m_textArena
     };
-    // The styles of a column's record rows: pattern[(row - firstRow) % size].
-    struct ColumnStyles {
-        int firstRow = 0, rowCount = 0;
-        std::vector<std::uint16_t> pattern;
+    struct ColumnFormat {
         int format = -1; // the style that is the column's format, -1 for none
         int pixelWidth = -1;
-    };
-    struct StyledCell {
-        int row, column;
-        std::uint16_t style;
     };
 
     bool validCell(int column, int row) const;
     void checkSheetSize() const;
-    // A cell's style from the overrides and the column's pattern.
-    int styleOf(int column, int row) const;
     void refuseWrittenRow(int row) const;
     void putPending(int column, int row, Kind kind, Mark mark, double number, QStringView text);
     // Turns the styles into the form the row writer walks: from here on
     // they stay as they are.
     void settleStyles();
     void writeRowsUpTo(int lastRow);
-    void writeRow(int row, std::size_t& pending, std::size_t& styled);
+    void writeRow(int row, std::size_t& pending);
     lxw_format* formatOf(int styleIndex, Mark mark = NoMark);
     void checkTemporaryFiles();
     void check(int error, const char* what);
@@ -144,10 +136,8 @@ private:
     int m_rowCount = -1;
     int m_nextRow = 0; // the first row not yet written
     bool m_settled = false;
-    std::vector<ColumnStyles> m_columns;
-    std::vector<std::map<int, std::uint16_t>> m_overrides; // per column: row -> style, before settling
-    std::vector<StyledCell> m_styledCells;                 // after settling, by row and column
-    std::size_t m_styledAt = 0;
+    std::vector<ColumnFormat> m_columns;
+    CellStyleTable m_cellStyles;
     std::map<int, int> m_rowHeights;
     std::vector<PendingCell> m_pending;
     std::string m_textArena;
