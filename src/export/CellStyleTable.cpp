@@ -124,12 +124,22 @@ void CellStyleTable::copyRows(int column, int firstRow, int count, std::uint16_t
     const int patternTo = std::clamp(c.end, patternFrom, end);
     std::fill(out, out + (patternFrom - firstRow), std::uint16_t(0));
     if (patternFrom < patternTo) {
+        // One period of the pattern from the right phase, then copies of
+        // what is filled so far, doubling each time.
+        std::uint16_t* to = out + (patternFrom - firstRow);
+        const std::size_t total = std::size_t(patternTo - patternFrom);
         const std::size_t n = c.pattern.size();
         std::size_t k = std::size_t(patternFrom - c.origin) % n;
-        for (int y = patternFrom; y < patternTo; ++y) {
-            out[y - firstRow] = c.pattern[k];
+        std::size_t filled = std::min(n, total);
+        for (std::size_t i = 0; i < filled; ++i) {
+            to[i] = c.pattern[k];
             if (++k == n)
                 k = 0;
+        }
+        while (filled < total) {
+            const std::size_t step = std::min(filled, total - filled);
+            std::copy_n(to, step, to + filled);
+            filled += step;
         }
     }
     std::fill(out + (patternTo - firstRow), out + count, std::uint16_t(0));

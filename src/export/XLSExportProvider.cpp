@@ -665,9 +665,9 @@ std::vector<std::uint8_t> TcxXLSExportProvider::buildXf(const ExportCellStyle& s
     return x;
 }
 
-std::uint16_t TcxXLSExportProvider::xfIndexFor(int styleIndex, Mark mark, bool merged)
+std::uint16_t TcxXLSExportProvider::takeXfIndex(int styleIndex, Mark mark, bool merged)
 {
-    const std::size_t key = (std::size_t(styleIndex) * MarkCount + mark) * 2 + (merged ? 1 : 0);
+    const std::size_t key = xfKey(styleIndex, mark, merged);
     if (key >= m_xfCache.size())
         m_xfCache.resize(std::max(key + 1, m_xfCache.size() * 2), -1);
     if (m_xfCache[key] < 0) {
@@ -699,16 +699,14 @@ void TcxXLSExportProvider::cellXfs(int column, int first, int count, std::uint16
 {
     m_cellStyles.copyRows(column, first, count, xfs);
     const ValueBlock* block = blockAt(column, first);
-    std::uint32_t lastKey = ~0u;
-    std::uint16_t xf = 0;
+    if (!block) {
+        for (int i = 0; i < count; ++i)
+            xfs[i] = xfIndexFor(xfs[i], NoMark, false);
+        return;
+    }
     for (int i = 0; i < count; ++i) {
-        const std::uint8_t flags = block ? block->state[(first + i) & (kBlockRows - 1)].flags : 0;
-        const std::uint32_t key = xfs[i] | (std::uint32_t(flags) << 16);
-        if (key != lastKey) {
-            lastKey = key;
-            xf = xfIndexFor(xfs[i], Mark(flags & kMarkMask), (flags & kMergedFlag) != 0);
-        }
-        xfs[i] = xf;
+        const std::uint8_t flags = block->state[(first + i) & (kBlockRows - 1)].flags;
+        xfs[i] = xfIndexFor(xfs[i], Mark(flags & kMarkMask), (flags & kMergedFlag) != 0);
     }
 }
 

@@ -163,7 +163,19 @@ private:
     void storeShared(int column, int row, const char16_t* chars, std::size_t count);
 
     int fontIndexFor(const ExportCellStyle& style);
-    std::uint16_t xfIndexFor(int styleIndex, Mark mark, bool merged);
+    // The XF of a style with a mark, merged or not; built on first use.
+    std::uint16_t xfIndexFor(int styleIndex, Mark mark, bool merged)
+    {
+        const std::size_t key = xfKey(styleIndex, mark, merged);
+        if (key < m_xfCache.size() && m_xfCache[key] >= 0)
+            return std::uint16_t(m_xfCache[key]);
+        return takeXfIndex(styleIndex, mark, merged);
+    }
+    static std::size_t xfKey(int styleIndex, Mark mark, bool merged)
+    {
+        return (std::size_t(styleIndex) * MarkCount + mark) * 2 + (merged ? 1 : 0);
+    }
+    std::uint16_t takeXfIndex(int styleIndex, Mark mark, bool merged);
     std::vector<std::uint8_t> buildXf(const ExportCellStyle& style, Mark mark, bool merged);
 
     std::uint64_t cellRecordSize(Kind kind, std::uint32_t payload) const;
