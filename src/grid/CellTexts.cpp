@@ -23,7 +23,16 @@ QString CellTexts::of(const QVariant& value, FieldKind kind)
     return store::displayText(value, kind);
 }
 
-QString CellTexts::text(const store::ActivityTable& table, const store::CellView& cell, int fieldIndex)
+void CellTexts::followLocale()
+{
+    if (m_locale != QLocale()) {
+        m_locale = QLocale();
+        m_dateTexts.clear();
+        m_numberTexts.clear();
+    }
+}
+
+QString CellTexts::textInKeptLocale(const store::ActivityTable& table, const store::CellView& cell, int fieldIndex)
 {
     using Type = store::CellView::Type;
     const FieldKind kind = store::fieldKind(fieldIndex);
@@ -39,11 +48,6 @@ QString CellTexts::text(const store::ActivityTable& table, const store::CellView
 
 QString CellTexts::cachedText(const store::ActivityTable& table, const store::CellView& cell, int fieldIndex)
 {
-    if (m_locale != QLocale()) {
-        m_locale = QLocale();
-        m_dateTexts.clear();
-        m_numberTexts.clear();
-    }
     const bool isDate = cell.type == store::CellView::Type::Date;
     QHash<qint64, QString>& texts = isDate ? m_dateTexts : m_numberTexts;
     qint64 key = cell.packedDate;

@@ -21,7 +21,16 @@ namespace orvane::grid {
 class CellTexts {
 public:
     // The text of a cached cell of field `fieldIndex` (a field of the table).
-    QString text(const store::ActivityTable& table, const store::CellView& cell, int fieldIndex);
+    QString text(const store::ActivityTable& table, const store::CellView& cell, int fieldIndex)
+    {
+        followLocale();
+        return textInKeptLocale(table, cell, fieldIndex);
+    }
+    // The same for many cells at once: followLocale() once, then
+    // textInKeptLocale() for each (asking for the locale costs more than
+    // finding a kept text).
+    void followLocale();
+    QString textInKeptLocale(const store::ActivityTable& table, const store::CellView& cell, int fieldIndex);
 
     // The text the grid shows for a value of a field kind, in the user's
     // locale. Bulk commands use it to copy values "as the grid shows them".

@@ -311,8 +311,9 @@ void GridViewModel::displayTexts(int viewRow, const int* columnIds, int count, Q
         return;
     }
     // One walk over the row's cells serves every column asked for.
-    store::CellView cells[store::kColumnCount];
-    m_table->rowCells(row, cells);
+    m_rowCells.resize(store::kColumnCount);
+    m_table->rowCells(row, m_rowCells.data());
+    m_texts.followLocale();
     for (int i = 0; i < count; ++i) {
         const GridColumn* c = columnById(columnIds[i]);
         if (!c)
@@ -320,7 +321,7 @@ void GridViewModel::displayTexts(int viewRow, const int* columnIds, int count, Q
         else if (c->fieldIndex < 0)
             texts[i] = displayTextOf(QVariant(), c->fieldKind());
         else
-            texts[i] = m_texts.text(*m_table, cells[c->fieldIndex], c->fieldIndex);
+            texts[i] = m_texts.textInKeptLocale(*m_table, m_rowCells[std::size_t(c->fieldIndex)], c->fieldIndex);
     }
 }
 

@@ -227,6 +227,7 @@ private:
     GridViewOptions m_options;
     RowOrder m_rows;
     mutable CellTexts m_texts;
+    mutable std::vector<store::CellView> m_rowCells; // displayTexts' row, kept for the next call
 
     store::ActivityTable* m_table = nullptr;
     const store::ChangeMarks* m_changeMarks = nullptr;

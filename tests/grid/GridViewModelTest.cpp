@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
@@ -516,6 +517,29 @@ TEST_F(GridModelTest, RowKeysAllRowsAndWholeRowTexts)
     EXPECT_FALSE(noneNull); // every activity has an ID
     model.distinctValues(store::logColumn(99), &anyNull);
     EXPECT_TRUE(anyNull);
+}
+
+// Texts asked for a row at a time are kept per locale: a locale changed
+// between two calls shows at the second.
+TEST_F(GridModelTest, RowTextsFollowTheLocaleFromOneCallToTheNext)
+{
+    fillScrambled(20);
+    open();
+    model.fetchAllRows();
+    const int lastRow = model.rowCount() - 1; // EarlyFinish ascending: the last row has one
+    const QVariant date = model.value(lastRow, 9);
+    ASSERT_FALSE(date.isNull());
+    const QLocale before;
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    const int column = 9;
+    QString english, german;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    model.displayTexts(lastRow, &column, 1, &english);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    model.displayTexts(lastRow, &column, 1, &german);
+    EXPECT_EQ(german, GridViewModel::displayTextOf(date, store::FieldKind::Date));
+    EXPECT_EQ(german, date.toDateTime().date().toString(QStringLiteral("dd.MM.yyyy")));
+    EXPECT_NE(english, german);
 }
 
 // A text column's distinct values: each text once, ordered without case
