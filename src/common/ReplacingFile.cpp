@@ -7,7 +7,10 @@
 #include <windows.h>
 #endif
 #ifdef __linux__
+#include <QFile>
 #include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 #endif
 
 namespace orvane {
@@ -106,10 +109,21 @@ void ReplacingFile::seek(qint64 position)
 
 void ReplacingFile::commit()
 {
-    if (!m_file.commit()) {
-        const bool noSpace = lastSystemErrorIsNoSpace();
+#ifdef __linux__
+    // Renaming the new file over the old one also frees the old one's
+    // blocks and cached pages, tens of milliseconds for a large workbook.
+    // Held open, the old file is freed only when it is closed, and that is
+    // done aside, on a thread of its own.
+    const int oldFile = ::open(QFile::encodeName(m_fileName).constData(), O_PATH | O_CLOEXEC);
+#endif
+    const bool committed = m_file.commit();
+    const bool noSpace = !committed && lastSystemErrorIsNoSpace();
+#ifdef __linux__
+    if (oldFile >= 0)
+        std::thread([oldFile] { ::close(oldFile); }).detach();
+#endif
+    if (!committed)
         throw FileWriteError(fileWriteFailure(m_fileName, m_file.errorString(), noSpace));
-    }
 }
 
 } // namespace orvane

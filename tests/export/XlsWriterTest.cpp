@@ -3,6 +3,7 @@
 // errors. Each test writes a real file and reads its records back.
 
 #include "common/Errors.h"
+#include "common/ReplacingFile.h"
 #include "export/BiffRecords.h"
 #include "export/ExportStyleManager.h"
 #include "export/FileSink.h"
@@ -12,9 +13,11 @@
 #include "TestSupport.h"
 #include "support/FileSizeLimit.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -754,6 +757,33 @@ TEST_F(XlsWriter, TheOldFileStaysUntilTheNewOneIsComplete)
         else
             EXPECT_EQ(readFile(target), "the old workbook");
     }
+}
+
+// Replacing a file lets go of the old one aside; after many replacements of
+// the same file no descriptor of an old one stays open, and the file holds
+// the last content.
+TEST_F(XlsWriter, ReplacedFilesLeaveNoDescriptorOpen)
+{
+#ifndef Q_OS_LINUX
+    GTEST_SKIP() << "the list of open descriptors is Linux's";
+#endif
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    if (!descriptors.exists())
+        GTEST_SKIP() << "no list of open descriptors on this system";
+    const auto openCount = [&] { return descriptors.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(); };
+    const QString target = path(QStringLiteral("plan.xls"));
+    const qsizetype before = openCount();
+    for (int i = 0; i < 40; ++i) {
+        orvane::ReplacingFile file(target);
+        const QByteArray content = QByteArray::number(i).repeated(1000);
+        file.write(content.constData(), content.size());
+        file.commit();
+    }
+    EXPECT_EQ(readFile(target), QByteArray::number(39).repeated(1000));
+    QDeadlineTimer deadline(5000);
+    while (openCount() > before && !deadline.hasExpired())
+        QThread::msleep(10);
+    EXPECT_EQ(openCount(), before);
 }
 
 // A sheet name outside Latin-1 is written as UTF-16 and read back whole.
