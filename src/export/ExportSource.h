@@ -66,7 +66,9 @@ public:
     // hands out what it holds instead of building new strings.
     virtual QStringView displayText(int record, int column) const = 0;
     // The display texts of several columns of one record at once, valid
-    // until the next call; by default one displayText call per column.
+    // until the next call; by default one displayText call per column. The
+    // export asks for them from a thread of its own, record after record,
+    // while it waits and nothing else uses the source (RecordTextReader.h).
     virtual void displayTexts(int record, const int* columns, int count, QStringView* texts) const
     {
         m_held.resize(std::size_t(count));

@@ -275,8 +275,9 @@ ExportResult TcxGridBandedTableViewExport::DoExport()
     drawClosingEdges(opt.gridLines);
     p.RowsComplete(m_frame.recordStart - 1);
     prepareExportRecord();
+    RecordTextReader reader(m_source, m_lineColumns, recordsInSheet);
     for (int r = 0; r < recordsInSheet; ++r) {
-        writeRecordTexts(r);
+        writeRecordTexts(r, reader);
         p.RowsComplete(m_frame.recordStart + (r + 1) * m_frame.headerRows - 1);
     }
     freezeHeaderRows(opt);
@@ -500,17 +501,15 @@ void TcxGridBandedTableViewExport::mergeRecordCells(int r)
     }
 }
 
-void TcxGridBandedTableViewExport::writeRecordTexts(int r)
+void TcxGridBandedTableViewExport::writeRecordTexts(int r, RecordTextReader& reader)
 {
     IcxExportProvider& p = *m_provider;
     const SheetFrame& f = m_frame;
     const int y0 = f.recordStart + r * f.headerRows;
     for (std::size_t l = 0; l < m_map.headerLines.size(); ++l) {
         const auto& line = m_map.headerLines[l];
-        // One request per record and header line for all its texts.
-        const std::vector<int>& ids = m_lineColumns[l];
-        m_texts.resize(ids.size());
-        m_source.displayTexts(r, ids.data(), int(ids.size()), m_texts.data());
+        const QStringView* texts = reader.texts(r, int(l));
+        m_texts.assign(texts, texts + m_lineColumns[l].size());
         for (std::size_t i = 0; i < line.size(); ++i)
             if (line[i].firstColumn < f.columnsInSheet && !m_texts[i].isEmpty())
                 p.PutDisplayText(line[i].firstColumn, y0 + m_itemRows[l][i], m_texts[i]);

@@ -6,6 +6,7 @@
 
 #include "export/ExportProvider.h"
 #include "export/ExportSource.h"
+#include "export/RecordTextReader.h"
 #include "store/ExportRecord.h"
 
 #include <QString>
@@ -93,7 +94,7 @@ private:
     std::vector<int> recordPattern(int parity, ExportGridLines gridLines);
     void writeRecordStyles(ExportGridLines gridLines, int recordsInSheet);
     void mergeRecordCells(int record);
-    void writeRecordTexts(int record);
+    void writeRecordTexts(int record, RecordTextReader& reader);
     void drawClosingEdges(ExportGridLines gridLines);
     void freezeHeaderRows(const ExportViewOptions& opt);
     void prepareExportRecord();
