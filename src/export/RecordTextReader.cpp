@@ -1,8 +1,5 @@
 #include "export/RecordTextReader.h"
 
-#include <QMutexLocker>
-#include <QThread>
-
 #include <algorithm>
 #include <cstring>
 
@@ -18,23 +15,21 @@ RecordTextReader::RecordTextReader(const ExportSource& source, std::vector<std::
     }
     if (m_batchCount == 0)
         return;
-    m_thread.reset(QThread::create([this] { readAll(); }));
-    m_thread->start();
+    m_thread = std::thread([this] { readAll(); });
 }
 
 RecordTextReader::~RecordTextReader() { stop(); }
 
 void RecordTextReader::stop()
 {
-    if (!m_thread)
+    if (!m_thread.joinable())
         return;
     {
-        QMutexLocker lock(&m_mutex);
+        const std::lock_guard lock(m_mutex);
         m_stopping = true;
-        m_changed.wakeAll();
     }
-    m_thread->wait();
-    m_thread.reset();
+    m_changed.notify_all();
+    m_thread.join();
 }
 
 void RecordTextReader::readAll()
@@ -43,23 +38,26 @@ void RecordTextReader::readAll()
         {
             // A batch's memory is used again once the export has moved past
             // the batch that had it.
-            QMutexLocker lock(&m_mutex);
-            while (!m_stopping && index >= m_released + kBatches)
-                m_changed.wait(&m_mutex);
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return m_stopping || index < m_released + kBatches; });
             if (m_stopping)
                 return;
         }
         try {
             readBatch(index * kBatchRecords, m_batches[index % kBatches]);
         } catch (...) {
-            QMutexLocker lock(&m_mutex);
-            m_failure = std::current_exception();
-            m_changed.wakeAll();
+            {
+                const std::lock_guard lock(m_mutex);
+                m_failure = std::current_exception();
+            }
+            m_changed.notify_all();
             return;
         }
-        QMutexLocker lock(&m_mutex);
-        m_filled = index + 1;
-        m_changed.wakeAll();
+        {
+            const std::lock_guard lock(m_mutex);
+            m_filled = index + 1;
+        }
+        m_changed.notify_all();
     }
 }
 
@@ -93,12 +91,11 @@ void RecordTextReader::readBatch(int first, Batch& batch)
 
 void RecordTextReader::waitForBatch(int index)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     // Every batch before this one is done with.
     m_released = index;
-    m_changed.wakeAll();
-    while (m_filled <= index && !m_failure)
-        m_changed.wait(&m_mutex);
+    m_changed.notify_all();
+    m_changed.wait(lock, [&] { return m_filled > index || m_failure; });
     if (m_failure)
         std::rethrow_exception(m_failure);
     m_current = index;

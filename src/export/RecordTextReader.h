@@ -12,15 +12,13 @@
 
 #include "export/ExportSource.h"
 
-#include <QMutex>
 #include <QStringView>
-#include <QWaitCondition>
 
+#include <condition_variable>
 #include <exception>
-#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
-
-class QThread;
 
 namespace orvane::exporting {
 
@@ -62,8 +60,8 @@ private:
     const int m_batchCount;
 
     Batch m_batches[kBatches];
-    QMutex m_mutex;
-    QWaitCondition m_changed;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
     int m_filled = 0;   // batches read (guarded by m_mutex)
     int m_released = 0; // batches the export is done with (guarded)
     bool m_stopping = false;
@@ -71,7 +69,7 @@ private:
 
     int m_current = -1; // the batch the export reads from
     std::vector<QStringView> m_views;
-    std::unique_ptr<QThread> m_thread;
+    std::thread m_thread;
 };
 
 } // namespace orvane::exporting
