@@ -33,39 +33,54 @@ cc -O2 -o "$OUT/xlsxwriter_write" "$PEERS/xlsxwriter_write.c" $(pkg-config --cfl
 TSV=$OUT/grid-$ROWS.tsv
 "$PY" "$PEERS/gen.py" "$ROWS" "$TSV"      # not timed
 
-echo "# $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(uname -sr), ROWS=$ROWS, $RUNS runs each, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "# $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(uname -sr), ROWS=$ROWS, $RUNS runs each (taking turns), load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "# TSV $(stat -c %s "$TSV") bytes, sha256 $(sha256sum "$TSV" | cut -c1-16)"
 
-RESULTS=()   # name|median|runs|peakMiB|bytes|file|cpu
-bench() {
-  local name=$1 file=$2; shift 2
-  local walls=() cpus=() peak=0 wall user sys kib
-  for _ in $(seq "$RUNS"); do
-    [ "$file" = - ] || rm -f "$file"
+# The writers take turns, one run each per round, so that a spell in which
+# the machine runs slower falls on all of them alike.
+NAMES=() FILES=() CMDS=()
+writer() {
+  NAMES+=("$1"); FILES+=("$2"); shift 2
+  CMDS+=("$(printf '%q ' "$@")")
+}
+writer "Orvane export (.xls)"             "$OUT/orvane.xls"      "$ORV" "$TSV" "$OUT/orvane.xls"
+writer "Orvane export (.xlsx)"            "$OUT/orvane.xlsx"     "$ORV" "$TSV" "$OUT/orvane.xlsx"
+writer "xlwt (.xls)"                      "$OUT/xlwt.xls"        "$PY" "$PEERS/xlwt_write.py" "$TSV" "$OUT/xlwt.xls"
+writer "Spreadsheet::WriteExcel (.xls)"   "$OUT/writeexcel.xls"  perl "$PEERS/writeexcel_write.pl" "$TSV" "$OUT/writeexcel.xls"
+writer "libxlsxwriter (.xlsx)"            "$OUT/xlsxwriter.xlsx" "$OUT/xlsxwriter_write" "$TSV" "$OUT/xlsxwriter.xlsx"
+writer "libxlsxwriter const_mem (.xlsx)"  "$OUT/xlsxwriter_cm.xlsx" "$OUT/xlsxwriter_write" -c "$TSV" "$OUT/xlsxwriter_cm.xlsx"
+writer "read TSV only: Orvane"            -  "$ORV" -n "$TSV" -
+writer "read TSV only: python3"           -  "$PY" "$PEERS/xlwt_write.py" -n "$TSV" -
+writer "read TSV only: C"                 -  "$OUT/xlsxwriter_write" -n "$TSV" -
+
+declare -A WALLS CPUS PEAKS FAILED
+for _ in $(seq "$RUNS"); do
+  for i in "${!NAMES[@]}"; do
+    [ -z "${FAILED[$i]:-}" ] || continue
+    [ "${FILES[$i]}" = - ] || rm -f "${FILES[$i]}"
     sync
-    if ! /usr/bin/time -f '%e %U %S %M' -o "$OUT/time.txt" "$@" >"$OUT/cmd.log" 2>&1; then
-      RESULTS+=("$name|FAIL|-|-|-|-|-"); sed 's/^/  /' "$OUT/cmd.log" >&2; return 0
+    if ! eval "/usr/bin/time -f '%e %U %S %M' -o \"\$OUT/time.txt\" ${CMDS[$i]}" >"$OUT/cmd.log" 2>&1; then
+      FAILED[$i]=1; sed 's/^/  /' "$OUT/cmd.log" >&2; continue
     fi
     read -r wall user sys kib < <(tail -n1 "$OUT/time.txt")
-    walls+=("$wall"); cpus+=("$(awk -v u="$user" -v s="$sys" 'BEGIN{printf "%.2f", u+s}')")
-    [ "$kib" -gt "$peak" ] && peak=$kib
+    WALLS[$i]+="$wall "
+    CPUS[$i]+="$(awk -v u="$user" -v s="$sys" 'BEGIN{printf "%.2f", u+s}') "
+    [ "$kib" -gt "${PEAKS[$i]:-0}" ] && PEAKS[$i]=$kib
   done
-  local mid=$(( (RUNS + 1) / 2 )) med cpu bytes=-
-  med=$(printf '%s\n' "${walls[@]}" | sort -n | sed -n "${mid}p")
-  cpu=$(printf '%s\n' "${cpus[@]}" | sort -n | sed -n "${mid}p")
-  [ "$file" = - ] || bytes=$(stat -c %s "$file")
-  RESULTS+=("$name|$med|$(IFS=/; echo "${walls[*]}")|$(awk -v k="$peak" 'BEGIN{printf "%.1f", k/1024}')|$bytes|$file|$cpu")
-}
+done
 
-bench "Orvane export (.xls)"             "$OUT/orvane.xls"      "$ORV" "$TSV" "$OUT/orvane.xls"
-bench "Orvane export (.xlsx)"            "$OUT/orvane.xlsx"     "$ORV" "$TSV" "$OUT/orvane.xlsx"
-bench "xlwt (.xls)"                      "$OUT/xlwt.xls"        "$PY" "$PEERS/xlwt_write.py" "$TSV" "$OUT/xlwt.xls"
-bench "Spreadsheet::WriteExcel (.xls)"   "$OUT/writeexcel.xls"  perl "$PEERS/writeexcel_write.pl" "$TSV" "$OUT/writeexcel.xls"
-bench "libxlsxwriter (.xlsx)"            "$OUT/xlsxwriter.xlsx" "$OUT/xlsxwriter_write" "$TSV" "$OUT/xlsxwriter.xlsx"
-bench "libxlsxwriter const_mem (.xlsx)"  "$OUT/xlsxwriter_cm.xlsx" "$OUT/xlsxwriter_write" -c "$TSV" "$OUT/xlsxwriter_cm.xlsx"
-bench "read TSV only: Orvane"            -  "$ORV" -n "$TSV" -
-bench "read TSV only: python3"           -  "$PY" "$PEERS/xlwt_write.py" -n "$TSV" -
-bench "read TSV only: C"                 -  "$OUT/xlsxwriter_write" -n "$TSV" -
+RESULTS=()   # name|median|runs|peakMiB|bytes|file|cpu
+mid=$(( (RUNS + 1) / 2 ))
+for i in "${!NAMES[@]}"; do
+  name=${NAMES[$i]} file=${FILES[$i]}
+  if [ -n "${FAILED[$i]:-}" ]; then RESULTS+=("$name|FAIL|-|-|-|-|-"); continue; fi
+  read -ra walls <<<"${WALLS[$i]}"
+  med=$(printf '%s\n' "${walls[@]}" | sort -n | sed -n "${mid}p")
+  cpu=$(printf '%s\n' ${CPUS[$i]} | sort -n | sed -n "${mid}p")
+  bytes=-
+  [ "$file" = - ] || bytes=$(stat -c %s "$file")
+  RESULTS+=("$name|$med|$(IFS=/; echo "${walls[*]}")|$(awk -v k="${PEAKS[$i]}" 'BEGIN{printf "%.1f", k/1024}')|$bytes|$file|$cpu")
+done
 
 printf '\n%-32s %9s %-17s %8s %9s %11s  %s\n' writer "median s" "runs s" "cpu s" "peak MiB" "out bytes" check
 declare -A MED PEAK SIZE CPU
