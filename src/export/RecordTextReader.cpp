@@ -96,7 +96,9 @@ void RecordTextReader::waitForBatch(int index)
     m_released = index;
     m_changed.notify_all();
     m_changed.wait(lock, [&] { return m_filled > index || m_failure; });
-    if (m_failure)
+    // A failure further on waits until the export gets there: the batches
+    // read before it are whole.
+    if (m_filled <= index)
         std::rethrow_exception(m_failure);
     m_current = index;
 }

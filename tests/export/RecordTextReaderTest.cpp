@@ -89,13 +89,19 @@ TEST(RecordTextReader, WhatTheSourceThrowsReachesTheExport)
     RecordTextReader reader(source, kLines, 2000);
     int reached = 0;
     try {
-        for (; reached < 2000; ++reached)
+        // The reader runs ahead as far as it may, to the failing record,
+        // while the export is still batches behind.
+        for (; reached < 2000; ++reached) {
+            if (reached % 256 == 0)
+                QThread::msleep(20);
             reader.texts(reached, 0);
+        }
         ADD_FAILURE() << "no failure came through";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "the source failed");
     }
-    // The failure comes with the batch that holds the failing record.
+    // The failure comes with the batch that holds the failing record, not
+    // before: the batches read before it are whole.
     EXPECT_LE(reached, 1500);
     EXPECT_GE(reached, 1500 / 256 * 256);
 }
