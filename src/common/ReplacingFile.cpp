@@ -9,6 +9,7 @@
 #ifdef __linux__
 #include <QFile>
 #include <fcntl.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #endif
@@ -119,8 +120,13 @@ void ReplacingFile::commit()
     const bool committed = m_file.commit();
     const bool noSpace = !committed && lastSystemErrorIsNoSpace();
 #ifdef __linux__
-    if (oldFile >= 0)
-        std::thread([oldFile] { ::close(oldFile); }).detach();
+    if (oldFile >= 0) {
+        try {
+            std::thread([oldFile] { ::close(oldFile); }).detach();
+        } catch (const std::system_error&) {
+            ::close(oldFile); // no thread to spare: the file is in place all the same
+        }
+    }
 #endif
     if (!committed)
         throw FileWriteError(fileWriteFailure(m_fileName, m_file.errorString(), noSpace));
