@@ -395,22 +395,28 @@ const std::uint8_t* TcxXLSExportProvider::labelAt(std::uint32_t payload) const
     return static_cast<const std::uint8_t*>(m_labelChunks[offset / kChunkSize].data()) + offset % kChunkSize;
 }
 
-std::pair<std::uint8_t*, std::uint32_t> TcxXLSExportProvider::allocateLabel(std::size_t bytes)
+std::pair<std::uint8_t*, std::uint32_t> TcxXLSExportProvider::allocateLabel(std::size_t column, std::size_t bytes)
 {
+    static_assert(kChunkSize % kSliceSize == 0 && kSliceSize >= 4 + 2 * kMaxWideLabel && kSliceSize >= 4 + kMaxAnsiLabel);
     const std::size_t need = (bytes + 1) & ~std::size_t(1);
-    if (m_labelUsed + need > kChunkSize) {
-        m_labelChunks.emplace_back(kChunkSize);
-        m_labelUsed = 0;
+    LabelSlice& slice = m_labelSlices[column];
+    if (slice.left < need) {
+        const std::size_t start = m_slicesTaken * kSliceSize;
+        if (start / kChunkSize == m_labelChunks.size())
+            m_labelChunks.emplace_back(kChunkSize);
+        ++m_slicesTaken;
+        slice = {start, kSliceSize};
     }
-    std::uint8_t* p = static_cast<std::uint8_t*>(m_labelChunks.back().data()) + m_labelUsed;
-    const auto payload = std::uint32_t(((m_labelChunks.size() - 1) * kChunkSize + m_labelUsed) / 2);
-    m_labelUsed += need;
-    return {p, payload};
+    const std::size_t offset = slice.next;
+    slice.next += need;
+    slice.left -= need;
+    std::uint8_t* p = static_cast<std::uint8_t*>(m_labelChunks[offset / kChunkSize].data()) + offset % kChunkSize;
+    return {p, std::uint32_t(offset / 2)};
 }
 
 std::uint8_t* TcxXLSExportProvider::newLabel(int column, int row, std::size_t bytes)
 {
-    const auto [p, payload] = allocateLabel(bytes);
+    const auto [p, payload] = allocateLabel(std::size_t(column), bytes);
     takeCell(column, row, Kind::Label, 4 + 6 + bytes).payload = payload;
     return p;
 }
@@ -539,12 +545,12 @@ void TcxXLSExportProvider::PutHiddenText(int column, int row, QStringView text)
     std::size_t labelBytes = 0;
     if (n <= kMaxAnsiLabel && isAscii(chars, n)) {
         labelBytes = 3 + n;
-        const auto [p, payload] = allocateLabel(labelBytes);
+        const auto [p, payload] = allocateLabel(kHiddenSheetLabels, labelBytes);
         fillLabel8(p, chars, n);
         cell.payload = payload;
     } else if (n <= kMaxWideLabel) {
         labelBytes = 3 + 2 * n;
-        const auto [p, payload] = allocateLabel(labelBytes);
+        const auto [p, payload] = allocateLabel(kHiddenSheetLabels, labelBytes);
         fillLabel16(p, chars, n);
         cell.payload = payload;
     } else {

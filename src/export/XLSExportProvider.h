@@ -154,9 +154,10 @@ private:
     // Makes the cell a LABEL with room for `bytes` bytes of payload in the
     // label pool and returns where they go.
     std::uint8_t* newLabel(int column, int row, std::size_t bytes);
-    // Room for `bytes` bytes of label payload in the label pool: where they
-    // go, and the payload value that finds them again.
-    std::pair<std::uint8_t*, std::uint32_t> allocateLabel(std::size_t bytes);
+    // Room for `bytes` bytes of label payload in the label pool, beside the
+    // other labels of a column of the sheet (kHiddenSheetLabels: of the
+    // hidden sheet): where they go, and the payload value that finds them.
+    std::pair<std::uint8_t*, std::uint32_t> allocateLabel(std::size_t column, std::size_t bytes);
     void storeNumber(int column, int row, double value, Mark mark);
     void storeLabel8(int column, int row, QByteArrayView ascii);
     void storeLabel16(int column, int row, const char16_t* chars, std::size_t count);
@@ -209,10 +210,21 @@ private:
     std::uint64_t m_cellBytes = 0; // the cell records' sizes with their headers
     std::vector<double> m_numbers;
     // Label payloads (count, option byte, characters), each at an even offset
-    // inside a chunk and never across chunks.
+    // inside a chunk and never across chunks. The chunks are handed out in
+    // slices, each slice to the labels of one column: the texts come row by
+    // row but the sheet is written column by column, and labels laid down
+    // in the order of their rows would be read back from all over the pool,
+    // a cache miss for nearly every one.
     static constexpr std::size_t kChunkSize = std::size_t(1) << 22;
+    static constexpr std::size_t kSliceSize = std::size_t(1) << 15;
+    static constexpr std::size_t kHiddenSheetLabels = kMaxColumns;
+    struct LabelSlice {
+        std::size_t next = 0; // pool offset of its free room
+        std::size_t left = 0; // bytes of free room
+    };
     std::vector<ZeroedBuffer> m_labelChunks;
-    std::size_t m_labelUsed = kChunkSize;
+    std::vector<LabelSlice> m_labelSlices = std::vector<LabelSlice>(kHiddenSheetLabels + 1);
+    std::size_t m_slicesTaken = 0;
     const std::uint8_t* labelAt(std::uint32_t payload) const;
 
     TcxXLSRecordsList m_fonts{biff::kFONT};
