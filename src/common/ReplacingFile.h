@@ -9,6 +9,8 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <memory>
+
 namespace orvane {
 
 // A file could not be created or written; the message says which file and
@@ -34,7 +36,7 @@ public:
     // cannot be made (a read-only folder, a read-only file of that name).
     explicit ReplacingFile(const QString& fileName);
     // Without commit() the new file is removed and the old one stays.
-    ~ReplacingFile() = default;
+    ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
@@ -60,9 +62,12 @@ private:
     // since the last start, once that is a few megabytes.
     void startWriteBack();
 
+    class DiskFlusher;
+
     QString m_fileName;
     QSaveFile m_file;
     qint64 m_writeBackFrom = 0; // where the next disk writes start
+    std::unique_ptr<DiskFlusher> m_flusher;
 };
 
 } // namespace orvane

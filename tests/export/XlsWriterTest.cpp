@@ -759,9 +759,9 @@ TEST_F(XlsWriter, TheOldFileStaysUntilTheNewOneIsComplete)
     }
 }
 
-// Replacing a file lets go of the old one aside; after many replacements of
-// the same file no descriptor of an old one stays open, and the file holds
-// the last content.
+// Replacing a file lets go of the old one aside, and a large file is flushed
+// aside while it is written; after many replacements of the same file, small
+// and large, no descriptor stays open, and the file holds the last content.
 TEST_F(XlsWriter, ReplacedFilesLeaveNoDescriptorOpen)
 {
 #ifndef Q_OS_LINUX
@@ -780,6 +780,19 @@ TEST_F(XlsWriter, ReplacedFilesLeaveNoDescriptorOpen)
         file.commit();
     }
     EXPECT_EQ(readFile(target), QByteArray::number(39).repeated(1000));
+    // Written a megabyte at a time, past several flushes.
+    const QByteArray piece(1 << 20, 'x');
+    for (int i = 0; i < 3; ++i) {
+        orvane::ReplacingFile file(target);
+        for (int m = 0; m < 20; ++m)
+            file.write(piece.constData(), piece.size());
+        const QByteArray last = QByteArray::number(i);
+        file.write(last.constData(), last.size());
+        file.commit();
+    }
+    const QByteArray large = readFile(target);
+    EXPECT_EQ(large.size(), 20 * piece.size() + 1);
+    EXPECT_TRUE(large.endsWith("x2"));
     QDeadlineTimer deadline(5000);
     while (openCount() > before && !deadline.hasExpired())
         QThread::msleep(10);
