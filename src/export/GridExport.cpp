@@ -509,11 +509,10 @@ void TcxGridBandedTableViewExport::writeRecordTexts(int r, RecordTextReader& rea
     for (std::size_t l = 0; l < m_map.headerLines.size(); ++l) {
         const auto& line = m_map.headerLines[l];
         const QStringView* texts = reader.texts(r, int(l));
-        m_texts.assign(texts, texts + m_lineColumns[l].size());
         for (std::size_t i = 0; i < line.size(); ++i)
-            if (line[i].firstColumn < f.columnsInSheet && !m_texts[i].isEmpty())
-                p.PutDisplayText(line[i].firstColumn, y0 + m_itemRows[l][i], m_texts[i]);
-        recordTexts(l);
+            if (line[i].firstColumn < f.columnsInSheet && !texts[i].isEmpty())
+                p.PutDisplayText(line[i].firstColumn, y0 + m_itemRows[l][i], texts[i]);
+        recordTexts(l, texts);
     }
 }
 
@@ -597,21 +596,22 @@ void TcxGridBandedTableViewExport::prepareExportRecord()
     m_record.emplace(std::move(textFields));
 }
 
-// Called with each header line's texts of a record, while they are valid:
-// once the record's last line is in, its texts join the record.
-void TcxGridBandedTableViewExport::recordTexts(std::size_t line)
+// Called with each header line's texts of a record (the reader keeps a
+// record's texts until the next record is asked for): once the record's
+// last line is in, its texts join the record.
+void TcxGridBandedTableViewExport::recordTexts(std::size_t line, const QStringView* texts)
 {
     if (!m_record)
         return;
     const bool lastLine = line + 1 == m_map.headerLines.size();
     const auto textOf = [&](std::size_t s) -> QStringView {
         const RecordSlot& slot = m_recordSlots[s];
-        return slot.line == line ? m_texts[slot.item] : QStringView(m_recordTexts[s]);
+        return slot.line == line ? texts[slot.item] : m_recordTexts[s];
     };
     if (!lastLine) {
         for (std::size_t s = 0; s < m_recordSlots.size(); ++s)
             if (m_recordSlots[s].line == line)
-                m_recordTexts[s] = m_texts[m_recordSlots[s].item].toString();
+                m_recordTexts[s] = texts[m_recordSlots[s].item];
         return;
     }
     for (std::size_t s = 1; s < m_recordSlots.size(); ++s)

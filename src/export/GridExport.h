@@ -98,7 +98,7 @@ private:
     void drawClosingEdges(ExportGridLines gridLines);
     void freezeHeaderRows(const ExportViewOptions& opt);
     void prepareExportRecord();
-    void recordTexts(std::size_t line);
+    void recordTexts(std::size_t line, const QStringView* texts);
     void writeExportRecord();
 
     int bandStyle(const std::vector<int>& styles, int sheetColumn) const;
@@ -123,17 +123,16 @@ private:
     std::vector<int> m_headerStyle, m_contentEven, m_contentOdd;
     std::vector<int> m_bandHeaderStyle, m_bandBackground, m_bandContentEven, m_bandContentOdd;
     std::vector<std::vector<int>> m_lineColumns; // column indices of each header line
-    std::vector<QStringView> m_texts;
 
     // The record of what was exported (store/ExportRecord.h): the header
     // items it reads, ActivityID first; the texts of items on other header
-    // lines than the last, kept until the record's last line is read.
+    // lines than the last, until the record's last line is read.
     struct RecordSlot {
         std::size_t line;
         std::size_t item;
     };
     std::vector<RecordSlot> m_recordSlots;
-    std::vector<QString> m_recordTexts;
+    std::vector<QStringView> m_recordTexts;
     std::vector<QStringView> m_recordViews; // the texts of one record, ActivityID left out
     std::optional<store::ExportDigestRecordBuilder> m_record;
 };
