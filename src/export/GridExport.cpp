@@ -275,12 +275,17 @@ ExportResult TcxGridBandedTableViewExport::DoExport()
     drawClosingEdges(opt.gridLines);
     p.RowsComplete(m_frame.recordStart - 1);
     prepareExportRecord();
-    RecordTextReader reader(m_source, m_lineColumns, recordsInSheet);
+    // The record of digests is built aside, beside the sheet's texts.
+    RecordTextReader::AsideConsumer toRecord;
+    if (m_record)
+        toRecord = [this](const QStringView* texts) { recordTexts(texts); };
+    RecordTextReader reader(m_source, m_lineColumns, recordsInSheet, std::move(toRecord));
     for (int r = 0; r < recordsInSheet; ++r) {
         writeRecordTexts(r, reader);
         p.RowsComplete(m_frame.recordStart + (r + 1) * m_frame.headerRows - 1);
     }
     freezeHeaderRows(opt);
+    reader.finishAside();
 
     result.textsShortened = p.ShortenedTextCount();
     writeExportRecord();
@@ -512,7 +517,6 @@ void TcxGridBandedTableViewExport::writeRecordTexts(int r, RecordTextReader& rea
         for (std::size_t i = 0; i < line.size(); ++i)
             if (line[i].firstColumn < f.columnsInSheet && !texts[i].isEmpty())
                 p.PutDisplayText(line[i].firstColumn, y0 + m_itemRows[l][i], texts[i]);
-        recordTexts(l, texts);
     }
 }
 
@@ -562,21 +566,23 @@ void TcxGridBandedTableViewExport::freezeHeaderRows(const ExportViewOptions& opt
 void TcxGridBandedTableViewExport::prepareExportRecord()
 {
     struct Recorded {
-        RecordSlot slot;
+        std::size_t slot;
         int sheetColumn;
         int field;
     };
     std::vector<Recorded> recorded;
     bool withId = false;
-    for (std::size_t l = 0; l < m_map.headerLines.size(); ++l)
-        for (std::size_t i = 0; i < m_map.headerLines[l].size(); ++i) {
-            const TcxGridExportTableMapItem& item = m_map.headerLines[l][i];
+    // A record's texts come line after line, each line's in item order.
+    std::size_t slot = 0;
+    for (const TcxGridExportTableMapLine& line : m_map.headerLines)
+        for (const TcxGridExportTableMapItem& item : line) {
             const int field = store::fieldIndex(m_columns[std::size_t(item.index)].caption);
+            const std::size_t itemSlot = slot++;
             if (item.firstColumn >= m_frame.columnsInSheet
                 || (field != store::kActivityIdColumn && !store::isWorkbookTextColumn(field)))
                 continue;
             withId = withId || field == store::kActivityIdColumn;
-            recorded.push_back({{l, i}, item.firstColumn, field});
+            recorded.push_back({itemSlot, item.firstColumn, field});
         }
     if (!withId)
         return;
@@ -591,32 +597,18 @@ void TcxGridBandedTableViewExport::prepareExportRecord()
         if (r.field != store::kActivityIdColumn)
             textFields.push_back(r.field);
     }
-    m_recordTexts.resize(m_recordSlots.size());
     m_recordViews.resize(textFields.size());
     m_record.emplace(std::move(textFields));
 }
 
-// Called with each header line's texts of a record (the reader keeps a
-// record's texts until the next record is asked for): once the record's
-// last line is in, its texts join the record.
-void TcxGridBandedTableViewExport::recordTexts(std::size_t line, const QStringView* texts)
+// Called with all of a record's texts, records in order, on the reader's
+// aside thread: the record builder is used there alone until the reader
+// has finished.
+void TcxGridBandedTableViewExport::recordTexts(const QStringView* texts)
 {
-    if (!m_record)
-        return;
-    const bool lastLine = line + 1 == m_map.headerLines.size();
-    const auto textOf = [&](std::size_t s) -> QStringView {
-        const RecordSlot& slot = m_recordSlots[s];
-        return slot.line == line ? texts[slot.item] : m_recordTexts[s];
-    };
-    if (!lastLine) {
-        for (std::size_t s = 0; s < m_recordSlots.size(); ++s)
-            if (m_recordSlots[s].line == line)
-                m_recordTexts[s] = texts[m_recordSlots[s].item];
-        return;
-    }
     for (std::size_t s = 1; s < m_recordSlots.size(); ++s)
-        m_recordViews[s - 1] = textOf(s);
-    m_record->addActivity(textOf(0), m_recordViews.data());
+        m_recordViews[s - 1] = texts[m_recordSlots[s]];
+    m_record->addActivity(texts[m_recordSlots[0]], m_recordViews.data());
 }
 
 void TcxGridBandedTableViewExport::writeExportRecord()

@@ -98,7 +98,7 @@ private:
     void drawClosingEdges(ExportGridLines gridLines);
     void freezeHeaderRows(const ExportViewOptions& opt);
     void prepareExportRecord();
-    void recordTexts(std::size_t line, const QStringView* texts);
+    void recordTexts(const QStringView* texts);
     void writeExportRecord();
 
     int bandStyle(const std::vector<int>& styles, int sheetColumn) const;
@@ -124,15 +124,9 @@ private:
     std::vector<int> m_bandHeaderStyle, m_bandBackground, m_bandContentEven, m_bandContentOdd;
     std::vector<std::vector<int>> m_lineColumns; // column indices of each header line
 
-    // The record of what was exported (store/ExportRecord.h): the header
-    // items it reads, ActivityID first; the texts of items on other header
-    // lines than the last, until the record's last line is read.
-    struct RecordSlot {
-        std::size_t line;
-        std::size_t item;
-    };
-    std::vector<RecordSlot> m_recordSlots;
-    std::vector<QStringView> m_recordTexts;
+    // The record of what was exported (store/ExportRecord.h): the places
+    // among a record's texts of the items it reads, ActivityID first.
+    std::vector<std::size_t> m_recordSlots;
     std::vector<QStringView> m_recordViews; // the texts of one record, ActivityID left out
     std::optional<store::ExportDigestRecordBuilder> m_record;
 };

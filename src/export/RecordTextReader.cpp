@@ -5,9 +5,10 @@
 
 namespace orvane::exporting {
 
-RecordTextReader::RecordTextReader(const ExportSource& source, std::vector<std::vector<int>> lines, int recordCount)
+RecordTextReader::RecordTextReader(const ExportSource& source, std::vector<std::vector<int>> lines, int recordCount,
+                                   AsideConsumer aside)
     : m_source(source), m_lines(std::move(lines)), m_recordCount(std::max(recordCount, 0)),
-      m_batchCount((m_recordCount + kBatchRecords - 1) / kBatchRecords)
+      m_batchCount((m_recordCount + kBatchRecords - 1) / kBatchRecords), m_aside(std::move(aside))
 {
     for (const std::vector<int>& line : m_lines) {
         m_lineStart.push_back(m_textsPerRecord);
@@ -15,21 +16,29 @@ RecordTextReader::RecordTextReader(const ExportSource& source, std::vector<std::
     }
     if (m_batchCount == 0)
         return;
+    // Without an aside consumer no batch waits for one.
+    if (!m_aside)
+        m_passedAside = m_batchCount;
     m_thread = std::thread([this] { readAll(); });
+    if (m_aside)
+        m_asideThread = std::thread([this] { passAside(); });
 }
 
 RecordTextReader::~RecordTextReader() { stop(); }
 
 void RecordTextReader::stop()
 {
-    if (!m_thread.joinable())
+    if (!m_thread.joinable() && !m_asideThread.joinable())
         return;
     {
         const std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
     m_changed.notify_all();
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_asideThread.joinable())
+        m_asideThread.join();
 }
 
 void RecordTextReader::readAll()
@@ -39,7 +48,7 @@ void RecordTextReader::readAll()
             // A batch's memory is used again once the export has moved past
             // the batch that had it.
             std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [&] { return m_stopping || index < m_released + kBatches; });
+            m_changed.wait(lock, [&] { return m_stopping || index < std::min(m_released, m_passedAside) + kBatches; });
             if (m_stopping)
                 return;
         }
@@ -89,6 +98,59 @@ void RecordTextReader::readBatch(int first, Batch& batch)
         }
 }
 
+void RecordTextReader::passAside()
+{
+    std::vector<QStringView> views(m_textsPerRecord);
+    for (int index = 0; index < m_batchCount; ++index) {
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return m_stopping || m_failure || m_filled > index; });
+            // Where the reader failed, the export hears of it from texts().
+            if (m_stopping || m_filled <= index)
+                return;
+        }
+        try {
+            const Batch& batch = m_batches[index % kBatches];
+            const int records = std::min(kBatchRecords, m_recordCount - index * kBatchRecords);
+            for (int r = 0; r < records; ++r) {
+                viewTexts(batch, std::size_t(r) * m_textsPerRecord, m_textsPerRecord, views.data());
+                m_aside(views.data());
+            }
+        } catch (...) {
+            {
+                // The reader goes on for the export without waiting for
+                // this consumer any more; finishAside() tells of the failure.
+                const std::lock_guard lock(m_mutex);
+                m_asideFailure = std::current_exception();
+                m_passedAside = m_batchCount;
+            }
+            m_changed.notify_all();
+            return;
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            m_passedAside = index + 1;
+        }
+        m_changed.notify_all();
+    }
+}
+
+void RecordTextReader::finishAside()
+{
+    if (m_asideThread.joinable())
+        m_asideThread.join();
+    if (m_asideFailure)
+        std::rethrow_exception(m_asideFailure);
+}
+
+void RecordTextReader::viewTexts(const Batch& batch, std::size_t first, std::size_t count, QStringView* views)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t from = first + i == 0 ? 0 : batch.ends[first + i - 1];
+        views[i] = QStringView(batch.chars.data() + from, qsizetype(batch.ends[first + i] - from));
+    }
+}
+
 void RecordTextReader::waitForBatch(int index)
 {
     std::unique_lock lock(m_mutex);
@@ -112,10 +174,7 @@ const QStringView* RecordTextReader::texts(int record, int line)
     const std::size_t first =
         std::size_t(record - index * kBatchRecords) * m_textsPerRecord + m_lineStart[std::size_t(line)];
     m_views.resize(m_lines[std::size_t(line)].size());
-    for (std::size_t i = 0; i < m_views.size(); ++i) {
-        const std::uint32_t from = first + i == 0 ? 0 : batch.ends[first + i - 1];
-        m_views[i] = QStringView(batch.chars.data() + from, qsizetype(batch.ends[first + i] - from));
-    }
+    viewTexts(batch, first, m_views.size(), m_views.data());
     return m_views.data();
 }
 

@@ -1,13 +1,16 @@
 // The export's reader of record texts, which reads the source on a thread of
 // its own a few batches ahead: every text arrives for its record and line as
-// the source gave it, past the reader's reuse of its batches; what the source
-// throws reaches the export; an export that stops early is not held up.
+// the source gave it, past the reader's reuse of its batches, to the export
+// and to a consumer aside, whichever of the two lags; what the source or the
+// consumer aside throws reaches the export; an export that stops early is not
+// held up.
 
 #include "export/RecordTextReader.h"
 
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <stdexcept>
 
@@ -116,4 +119,74 @@ TEST(RecordTextReader, AnExportThatStopsEarlyIsNotHeldUp)
     {
         RecordTextReader unread(source, kLines, 100000);
     }
+    {
+        RecordTextReader withAside(source, kLines, 100000, [](const QStringView*) {});
+        EXPECT_EQ(withAside.texts(0, 0)[1], NumberedSource::textOf(0, 2));
+    }
+}
+
+namespace {
+
+// A record's texts as the consumer aside gets them: its lines' texts in a row.
+QStringList recordTextsOf(int record)
+{
+    QStringList texts;
+    for (const std::vector<int>& line : kLines)
+        for (const int column : line)
+            texts << NumberedSource::textOf(record, column);
+    return texts;
+}
+
+} // namespace
+
+TEST(RecordTextReader, TheConsumerAsideTakesEveryRecordInOrderWhicheverSideLags)
+{
+    const std::size_t textsPerRecord = kLines[0].size() + kLines[1].size();
+    for (const bool asideLags : {false, true})
+        for (const int records : {0, 1, 257, 3000}) {
+            SCOPED_TRACE(testing::Message() << records << " records, aside lags: " << asideLags);
+            NumberedSource source(records);
+            std::vector<QStringList> taken;
+            RecordTextReader reader(source, kLines, records, [&](const QStringView* texts) {
+                // The texts are checked as they come: a batch reused too
+                // early would show another record's texts here.
+                if (asideLags && taken.size() % 256 == 0)
+                    QThread::msleep(20);
+                QStringList record;
+                for (std::size_t i = 0; i < textsPerRecord; ++i)
+                    record << texts[i].toString();
+                taken.push_back(record);
+            });
+            for (int r = 0; r < records; ++r) {
+                if (!asideLags && r % 256 == 0)
+                    QThread::msleep(20);
+                const QStringView* second = reader.texts(r, 1);
+                ASSERT_EQ(second[0], NumberedSource::textOf(r, kLines[1][0])) << "record " << r;
+            }
+            reader.finishAside();
+            ASSERT_EQ(taken.size(), std::size_t(records));
+            for (int r = 0; r < records; ++r)
+                ASSERT_EQ(taken[std::size_t(r)], recordTextsOf(r)) << "record " << r;
+        }
+}
+
+TEST(RecordTextReader, WhatTheConsumerAsideThrowsComesWhenTheExportAsksForIt)
+{
+    NumberedSource source(2000);
+    int taken = 0;
+    RecordTextReader reader(source, kLines, 2000, [&](const QStringView*) {
+        if (taken++ == 700)
+            throw std::runtime_error("the record failed");
+    });
+    // The export still gets every record: the reader no longer waits for
+    // the consumer that failed.
+    for (int r = 0; r < 2000; ++r)
+        ASSERT_EQ(reader.texts(r, 0)[1], NumberedSource::textOf(r, kLines[0][1])) << "record " << r;
+    try {
+        reader.finishAside();
+        ADD_FAILURE() << "no failure came through";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "the record failed");
+    }
+    EXPECT_EQ(taken, 701);
 }
