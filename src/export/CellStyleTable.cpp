@@ -26,6 +26,12 @@ auto cellAtOrAfter(Cells& cells, int row)
 
 } // namespace
 
+std::vector<std::pair<int, std::uint16_t>>::const_iterator CellStyleTable::firstCellFrom(
+    const std::vector<std::pair<int, std::uint16_t>>& cells, int row)
+{
+    return cellAtOrAfter(cells, row);
+}
+
 std::uint16_t CellStyleTable::checkedStyle(int styleIndex)
 {
     // The XF index of a style's cells is 16 or more above it.

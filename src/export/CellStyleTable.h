@@ -34,6 +34,31 @@ public:
 
     // The styles of `count` rows of a column from firstRow on, into out.
     void copyRows(int column, int firstRow, int count, std::uint16_t* out) const;
+    // Whether every style that `count` rows of a column from firstRow on
+    // can hold passes a test, told from the column's pattern and its cells
+    // styled one by one, without going through the rows. False when that
+    // cannot be told so (a column that keeps every row's style): the caller
+    // then goes through the rows.
+    template <typename Test>
+    bool everyStyleIn(int column, int firstRow, int count, Test test) const
+    {
+        const Column& c = m_columns[std::size_t(column)];
+        if (!c.rows.empty())
+            return false;
+        const int end = firstRow + count;
+        const bool patternRows = c.begin < end && c.end > firstRow;
+        const bool otherRows = firstRow < c.begin || end > c.end;
+        if (otherRows && !test(std::uint16_t(0)))
+            return false;
+        if (patternRows)
+            for (const std::uint16_t style : c.pattern)
+                if (!test(style))
+                    return false;
+        for (auto it = firstCellFrom(c.cells, firstRow); it != c.cells.end() && it->first < end; ++it)
+            if (!test(it->second))
+                return false;
+        return true;
+    }
     // The pattern a column's record rows repeat (empty if it has none).
     const std::vector<std::uint16_t>& pattern(int column) const { return m_columns[std::size_t(column)].pattern; }
 
@@ -48,6 +73,9 @@ private:
     };
 
     static std::uint16_t patternAt(const Column& c, int row);
+    // The first of the cells styled one by one at or below a row.
+    static std::vector<std::pair<int, std::uint16_t>>::const_iterator firstCellFrom(
+        const std::vector<std::pair<int, std::uint16_t>>& cells, int row);
     // Turns a column into the form with every row's style; its pattern
     // stays known as the one its record rows repeat.
     void spellOut(Column& c) const;

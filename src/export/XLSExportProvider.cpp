@@ -397,7 +397,8 @@ const std::uint8_t* TcxXLSExportProvider::labelAt(std::uint32_t payload) const
 
 std::pair<std::uint8_t*, std::uint32_t> TcxXLSExportProvider::allocateLabel(std::size_t column, std::size_t bytes)
 {
-    static_assert(kChunkSize % kSliceSize == 0 && kSliceSize >= 4 + 2 * kMaxWideLabel && kSliceSize >= 4 + kMaxAnsiLabel);
+    static_assert(kChunkSize % kSliceSize == 0 && kSliceSize >= 4 + 2 * kMaxWideLabel
+                  && kSliceSize >= 4 + kMaxAnsiLabel);
     const std::size_t need = (bytes + 1) & ~std::size_t(1);
     LabelSlice& slice = m_labelSlices[column];
     if (slice.left < need) {
@@ -834,11 +835,21 @@ void TcxXLSExportProvider::WriteWorkbook()
         throw EcxExportData(QStringLiteral("Error write XLS file"));
 
     // 1. Every cell's XF is taken, column by column, so that fonts, XFs and
-    //    palette slots are taken in that order.
+    //    palette slots are taken in that order. Rows without values whose
+    //    styles all have their XFs already take nothing new: most rows of a
+    //    column repeat the styles of its first rows.
     std::uint16_t xfs[kBlockRows];
+    const auto hasXf = [this](std::uint16_t style) {
+        const std::size_t key = xfKey(style, NoMark, false);
+        return key < m_xfCache.size() && m_xfCache[key] >= 0;
+    };
     for (int x = 0; x < std::max(m_columnCount, 0); ++x)
-        for (int first = 0; first < m_rowCount; first += kBlockRows)
-            cellXfs(x, first, std::min(kBlockRows, m_rowCount - first), xfs);
+        for (int first = 0; first < m_rowCount; first += kBlockRows) {
+            const int count = std::min(kBlockRows, m_rowCount - first);
+            if (!blockAt(x, first) && m_cellStyles.everyStyleIn(x, first, count, hasXf))
+                continue;
+            cellXfs(x, first, count, xfs);
+        }
     const std::uint64_t cellsSize = m_cellBytes;
 
     bool wideName = false;

@@ -2,7 +2,8 @@
 // through long random runs of the operations the writers use: patterns over
 // any range (partly or wholly outside the sheet, twice on a column), cells
 // styled one by one in and out of order (enough to make a column keep every
-// row), and reads of single cells and of row windows.
+// row), and reads of single cells and of row windows, and of the styles a
+// window can hold.
 
 #include "export/CellStyleTable.h"
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <vector>
 
 using orvane::EcxExportData;
@@ -53,6 +55,10 @@ void expectSame(const CellStyleTable& table, const ReferenceStyles& reference, i
         for (int i = 0; i < count; ++i)
             ASSERT_EQ(window[std::size_t(i)], reference.at(x, first + i))
                 << step << ": rows " << first << "+" << count << " of column " << x << ", row " << first + i;
+        // No style of the window may escape the test of every style in it.
+        for (const std::uint16_t present : std::set<std::uint16_t>(window.begin(), window.end()))
+            ASSERT_FALSE(table.everyStyleIn(x, first, count, [present](std::uint16_t s) { return s != present; }))
+                << step << ": rows " << first << "+" << count << " of column " << x << " hold style " << present;
     }
 }
 
