@@ -3,6 +3,8 @@
 #include "common/Errors.h"
 #include "export/FileSink.h"
 
+#include <QtEndian>
+
 #include <cstring>
 
 namespace orvane::exporting {
@@ -119,10 +121,13 @@ void writeLargeTables(QByteArray& area, const CompoundLayout& lay)
     for (std::uint32_t s = first; s < last; ++s)
         fat[s] = s + 1;
     fat[last] = kEndOfChain;
+    // A large stream has thousands of FAT sectors: they are written word by
+    // word straight into the area's bytes.
+    char* const bytes = area.data();
     for (std::uint32_t k = 0; k < lay.fatSectors; ++k) {
-        const std::size_t at = sectorOffset(lay.fatSectorAt[k]);
+        char* sector = bytes + sectorOffset(lay.fatSectorAt[k]);
         for (std::uint32_t e = 0; e < kEntriesPerSector; ++e)
-            put32(area, at + 4 * e, fat[k * kEntriesPerSector + e]);
+            qToLittleEndian(fat[k * kEntriesPerSector + e], sector + 4 * e);
     }
 
     // DIFAT sectors: 127 FAT sector numbers each from FAT sector 109 on, then
