@@ -2,7 +2,7 @@
 
 namespace orvane::exporting {
 
-FileSink::FileSink(const QString& fileName) : m_file(fileName) { m_buffer.resize(kBufferSize); }
+FileSink::FileSink(const QString& fileName) : m_file(fileName), m_buffer(kBufferSize) {}
 
 void FileSink::writeDirect(const void* data, std::size_t n)
 {
@@ -14,7 +14,7 @@ void FileSink::makeRoom(std::size_t n)
 {
     flush();
     if (n > m_buffer.size())
-        m_buffer.resize(n);
+        m_buffer = ZeroedBuffer(n);
 }
 
 void FileSink::flush()
@@ -23,7 +23,7 @@ void FileSink::flush()
         return;
     const std::size_t n = m_used;
     m_used = 0;
-    writeDirect(m_buffer.data(), n);
+    writeDirect(bufferStart(), n);
 }
 
 void FileSink::patchU32(std::int64_t position, std::uint32_t value)

@@ -6,6 +6,7 @@
 // ExportFileError saying which file and why (a full disk in those words).
 
 #include "common/ReplacingFile.h"
+#include "export/ZeroedBuffer.h"
 
 #include <QString>
 #include <cstdint>
@@ -35,14 +36,14 @@ public:
     {
         if (m_used + n > m_buffer.size())
             makeRoom(n);
-        return m_buffer.data() + m_used;
+        return bufferStart() + m_used;
     }
     void commit(std::size_t n) { m_used += n; }
     // Raw access for tight loops: write between cursor() and limit(), then
     // hand the new cursor back with setCursor().
-    std::uint8_t* cursor() { return m_buffer.data() + m_used; }
-    std::uint8_t* limit() { return m_buffer.data() + m_buffer.size(); }
-    void setCursor(std::uint8_t* p) { m_used = std::size_t(p - m_buffer.data()); }
+    std::uint8_t* cursor() { return bufferStart() + m_used; }
+    std::uint8_t* limit() { return bufferStart() + m_buffer.size(); }
+    void setCursor(std::uint8_t* p) { m_used = std::size_t(p - bufferStart()); }
 
     void write(const void* data, std::size_t n)
     {
@@ -108,10 +109,11 @@ public:
 
 private:
     void makeRoom(std::size_t n);
+    std::uint8_t* bufferStart() const { return static_cast<std::uint8_t*>(m_buffer.data()); }
     void writeDirect(const void* data, std::size_t n);
 
     ReplacingFile m_file;
-    std::vector<std::uint8_t> m_buffer;
+    ZeroedBuffer m_buffer;
     std::size_t m_used = 0;
     std::int64_t m_flushed = 0;
 };

@@ -20,8 +20,11 @@ ZeroedBuffer::ZeroedBuffer(std::size_t bytes) : m_size(bytes)
     if (bytes == 0)
         return;
 #if defined(__linux__)
-    if (bytes >= kHugePage) {
-        const std::size_t length = bytes + kHugePage;
+    // From half a huge page on, the block is rounded up to whole huge pages:
+    // one page fault instead of hundreds, for at most half of it unused.
+    if (bytes >= kHugePage / 2) {
+        const std::size_t hugeBytes = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+        const std::size_t length = hugeBytes + kHugePage;
         void* map = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (map == MAP_FAILED)
             throw std::bad_alloc();
@@ -29,7 +32,7 @@ ZeroedBuffer::ZeroedBuffer(std::size_t bytes) : m_size(bytes)
         m_mappingSize = length;
         const auto start = (reinterpret_cast<std::uintptr_t>(map) + kHugePage - 1) & ~(kHugePage - 1);
         m_data = reinterpret_cast<void*>(start);
-        madvise(m_data, (bytes + kHugePage - 1) & ~(kHugePage - 1), MADV_HUGEPAGE);
+        madvise(m_data, hugeBytes, MADV_HUGEPAGE);
         return;
     }
 #endif

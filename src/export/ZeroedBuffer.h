@@ -1,6 +1,6 @@
 #pragma once
-// A large zero-filled memory block for the .xls export's cell value blocks
-// and text pools. On Linux it comes straight from the kernel (already zero, so it is
+// A large zero-filled memory block for the .xls export's cell value blocks,
+// text pools and file buffer. On Linux it comes straight from the kernel (already zero, so it is
 // never cleared by hand) in huge pages where the system allows, which spares
 // tens of thousands of page faults on a full sheet; elsewhere it is calloc's.
 
