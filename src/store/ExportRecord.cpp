@@ -163,6 +163,8 @@ void ExportDigestRecordBuilder::addActivity(QStringView activityId, const QStrin
         return;
     if (!m_current.isEmpty())
         m_current += QLatin1Char('\n');
+    else
+        m_current.reserve(kLineCellChars); // filled nearly whole: no growing step by step
     m_current += m_line;
     Q_ASSERT(m_current.size() <= kLineCellChars);
 }
