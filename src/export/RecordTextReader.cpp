@@ -72,8 +72,10 @@ void RecordTextReader::readAll()
 
 void RecordTextReader::readBatch(int first, Batch& batch)
 {
-    batch.chars.clear();
-    batch.ends.clear();
+    // The batch's vectors keep their size from one use to the next, so that
+    // their memory is not cleared again each time before it is written.
+    std::size_t at = 0;   // characters used
+    std::size_t slot = 0; // texts read
     std::vector<QStringView> texts;
     const int end = std::min(m_recordCount, first + kBatchRecords);
     for (int record = first; record < end; ++record)
@@ -82,13 +84,13 @@ void RecordTextReader::readBatch(int first, Batch& batch)
             m_source.displayTexts(record, columns.data(), int(columns.size()), texts.data());
             // Most of a record's texts are empty: the line's characters are
             // made room for at once and copied text by text.
-            std::size_t at = batch.chars.size();
             std::size_t length = 0;
             for (const QStringView text : texts)
                 length += std::size_t(text.size());
-            batch.chars.resize(at + length);
-            std::size_t slot = batch.ends.size();
-            batch.ends.resize(slot + texts.size());
+            if (batch.chars.size() < at + length)
+                batch.chars.resize(std::max(at + length, 2 * batch.chars.size()));
+            if (batch.ends.size() < slot + texts.size())
+                batch.ends.resize(std::max(slot + texts.size(), 2 * batch.ends.size()));
             for (const QStringView text : texts) {
                 if (!text.isEmpty())
                     std::memcpy(batch.chars.data() + at, text.utf16(), std::size_t(text.size()) * sizeof(char16_t));
