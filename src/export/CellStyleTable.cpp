@@ -26,12 +26,6 @@ auto cellAtOrAfter(Cells& cells, int row)
 
 } // namespace
 
-std::vector<std::pair<int, std::uint16_t>>::const_iterator CellStyleTable::firstCellFrom(
-    const std::vector<std::pair<int, std::uint16_t>>& cells, int row)
-{
-    return cellAtOrAfter(cells, row);
-}
-
 std::uint16_t CellStyleTable::checkedStyle(int styleIndex)
 {
     // The XF index of a style's cells is 16 or more above it.
@@ -151,6 +145,27 @@ void CellStyleTable::copyRows(int column, int firstRow, int count, std::uint16_t
     std::fill(out + (patternTo - firstRow), out + count, std::uint16_t(0));
     for (auto it = cellAtOrAfter(c.cells, firstRow); it != c.cells.end() && it->first < end; ++it)
         out[it->first - firstRow] = it->second;
+}
+
+bool CellStyleTable::everyStyleIn(int column, int firstRow, int count,
+                                  const std::function<bool(std::uint16_t)>& test) const
+{
+    const Column& c = m_columns[std::size_t(column)];
+    if (!c.rows.empty())
+        return false;
+    const int end = firstRow + count;
+    const bool patternRows = c.begin < end && c.end > firstRow;
+    const bool otherRows = firstRow < c.begin || end > c.end;
+    if (otherRows && !test(std::uint16_t(0)))
+        return false;
+    if (patternRows)
+        for (const std::uint16_t style : c.pattern)
+            if (!test(style))
+                return false;
+    for (auto it = cellAtOrAfter(c.cells, firstRow); it != c.cells.end() && it->first < end; ++it)
+        if (!test(it->second))
+            return false;
+    return true;
 }
 
 void CellStyleTable::spellOut(Column& c) const

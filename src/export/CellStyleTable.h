@@ -9,6 +9,7 @@
 // styled one by one keeps all its rows' styles instead.
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -39,26 +40,7 @@ public:
     // styled one by one, without going through the rows. False when that
     // cannot be told so (a column that keeps every row's style): the caller
     // then goes through the rows.
-    template <typename Test>
-    bool everyStyleIn(int column, int firstRow, int count, Test test) const
-    {
-        const Column& c = m_columns[std::size_t(column)];
-        if (!c.rows.empty())
-            return false;
-        const int end = firstRow + count;
-        const bool patternRows = c.begin < end && c.end > firstRow;
-        const bool otherRows = firstRow < c.begin || end > c.end;
-        if (otherRows && !test(std::uint16_t(0)))
-            return false;
-        if (patternRows)
-            for (const std::uint16_t style : c.pattern)
-                if (!test(style))
-                    return false;
-        for (auto it = firstCellFrom(c.cells, firstRow); it != c.cells.end() && it->first < end; ++it)
-            if (!test(it->second))
-                return false;
-        return true;
-    }
+    bool everyStyleIn(int column, int firstRow, int count, const std::function<bool(std::uint16_t)>& test) const;
     // The pattern a column's record rows repeat (empty if it has none).
     const std::vector<std::uint16_t>& pattern(int column) const { return m_columns[std::size_t(column)].pattern; }
 
@@ -73,9 +55,6 @@ private:
     };
 
     static std::uint16_t patternAt(const Column& c, int row);
-    // The first of the cells styled one by one at or below a row.
-    static std::vector<std::pair<int, std::uint16_t>>::const_iterator firstCellFrom(
-        const std::vector<std::pair<int, std::uint16_t>>& cells, int row);
     // Turns a column into the form with every row's style; its pattern
     // stays known as the one its record rows repeat.
     void spellOut(Column& c) const;
